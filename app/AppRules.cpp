@@ -1,0 +1,27 @@
+#include "app/AppRules.h"
+
+#include "app/Cp1251.h"
+
+namespace marlune {
+
+std::string ApplicationTitle(std::string_view executablePath)
+{
+    const auto slash = executablePath.find_last_of("\\/:");
+    std::string_view name = slash == std::string_view::npos ? executablePath : executablePath.substr(slash + 1);
+    name = name.substr(0, name.find('.'));
+    if (name.empty())
+        return {};
+    return std::string(1, name.front()) + LowerCp1251(name.substr(1));
+}
+
+std::string ErrorBoxText(std::string_view message)
+{
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.'))
+        text.push_back('.');
+    return text;
+}
+
+std::string AboutText() { return "Marlune  v1.1  by the Marlune developers"; }
+
+}  // namespace marlune

@@ -1,0 +1,23 @@
+#pragma once
+// Small texts the front end shows, made by rules that do not depend on it.
+
+#include <string>
+#include <string_view>
+
+namespace marlune {
+
+// The program's title from the path of its executable: the file name cut
+// before its first full stop, every character after the first in lower case.
+std::string ApplicationTitle(std::string_view executablePath);
+
+// The error box's text: a full stop is added unless the message is empty or
+// already ends in a character at or below '.' (a full stop, '!', ')', a blank).
+std::string ErrorBoxText(std::string_view message);
+
+// The About message.
+std::string AboutText();
+
+// Caption of the main window.
+inline constexpr const char* kWindowCaption = "Marlune   (v1.1)";
+
+}  // namespace marlune

@@ -1,0 +1,26 @@
+#include "app/Exceptions.h"
+
+#include <charconv>
+
+namespace marlune {
+
+std::string InOutErrorMessage(int code)
+{
+    switch (code) {
+    case 2: return "File not found";
+    case 3: return "Invalid filename";
+    case 4: return "Too many open files";
+    case 5: return "File access denied";
+    case 100: return "Read beyond end of file";
+    case 101: return "Disk full";
+    case 106: return "Invalid numeric input";
+    default: break;
+    }
+    char digits[16];
+    auto end = std::to_chars(digits, digits + sizeof digits, code).ptr;
+    return "I/O error " + std::string(digits, end);
+}
+
+EInOutError::EInOutError(int code) : Exception(InOutErrorMessage(code)), code_(code) {}
+
+}  // namespace marlune

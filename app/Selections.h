@@ -1,0 +1,26 @@
+#pragma once
+// The fixed entries and initial texts of the six lists. Texts are
+// Windows-1251 bytes.
+
+#include <string>
+#include <vector>
+
+namespace marlune {
+
+inline constexpr const char* kUsedWord = "\xC7\xE0\xED\xFF\xF2\xEE";          // "Занято"
+inline constexpr const char* kFreeWord = "\xD1\xE2\xEE\xE1\xEE\xE4\xED\xEE";  // "Свободно"
+
+struct ListSetup {
+    std::vector<std::string> entries;
+    std::string initialText;
+};
+
+ListSetup DiskListSetup();   // "C:" only; the other drives come from the scan
+ListSetup SizeListSetup();
+ListSetup StyleListSetup();
+ListSetup ColourListSetup(const char* initialText);  // the palette's 17 labels
+ListSetup FonListSetup();
+ListSetup ColorListSetup();
+ListSetup TimeListSetup();
+
+}  // namespace marlune

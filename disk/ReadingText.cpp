@@ -1,0 +1,110 @@
+#include "disk/ReadingText.h"
+
+#include <charconv>
+#include <cstdlib>
+
+namespace marlune {
+namespace {
+
+constexpr std::int64_t kMegabyte = 1048576;
+constexpr double kGigabyte = 1073741824.0;
+
+std::string IntegerText(std::int64_t value)
+{
+    char buf[24];
+    auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+    return std::string(buf, end);
+}
+
+}  // namespace
+
+std::string FormatMegabytes(std::int64_t bytes)
+{
+    // Floor division by 2^20 with the remainder kept, so the halfway case is exact.
+    std::int64_t quotient = bytes >> 20;
+    const std::int64_t remainder = bytes & (kMegabyte - 1);
+    constexpr std::int64_t half = kMegabyte / 2;
+    if (remainder > half || (remainder == half && (quotient & 1) != 0))
+        ++quotient;
+    return IntegerText(quotient);
+}
+
+std::string FormatGigabytes(std::int64_t bytes, std::string_view decimalSeparator)
+{
+    const double g = static_cast<double>(bytes) / kGigabyte;
+    if (g == 0.0)
+        return "0";
+
+    // 15 significant digits, rounded to nearest: d.dddddddddddddde±x.
+    char buf[40];
+    auto res = std::to_chars(buf, buf + sizeof buf, g, std::chars_format::scientific, 14);
+    std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+
+    std::string sign;
+    if (sci.front() == '-') {
+        sign = "-";
+        sci.remove_prefix(1);
+    }
+    const auto ePos = sci.find('e');
+    std::string digits;
+    for (char c : sci.substr(0, ePos))
+        if (c != '.')
+            digits.push_back(c);
+    const int exponent = std::atoi(std::string(sci.substr(ePos + 1)).c_str());
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+
+    // Always positional, small magnitudes included: "0,0" reads better than a
+    // mantissa whose exponent the cut would throw away.
+    std::string whole;
+    std::string fraction;
+    if (exponent >= 0) {
+        const auto intDigits = static_cast<std::size_t>(exponent) + 1;
+        if (digits.size() <= intDigits) {
+            whole = digits + std::string(intDigits - digits.size(), '0');
+        } else {
+            whole = digits.substr(0, intDigits);
+            fraction = digits.substr(intDigits);
+        }
+    } else {
+        whole = "0";
+        fraction = std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    }
+
+    if (fraction.empty())
+        return sign + whole;
+    // Cut after the first digit behind the separator, whatever the separator is.
+    return sign + whole + std::string(decimalSeparator) + fraction.front();
+}
+
+std::string BuildReadingText(std::string_view driveText, std::int32_t styleIndex, std::int32_t sizeIndex,
+                             const SpaceQuery& query, const RegionalSettings& regional)
+{
+    const DriveNumberT drive = DriveNumber(driveText);
+    const SpaceValue free = DriveFree(query, drive);
+
+    std::int64_t quantity;
+    const char* marker;
+    if (styleIndex == 0) {
+        const SpaceValue size = DriveSize(query, drive);
+        // Wrapping arithmetic: a failed query may meet any figure.
+        quantity = static_cast<std::int64_t>(static_cast<std::uint64_t>(size) - static_cast<std::uint64_t>(free));
+        marker = ". ";
+    } else {
+        quantity = free;
+        marker = "` ";
+    }
+
+    std::string text(driveText);
+    text += marker;
+    if (sizeIndex == 0) {
+        text += FormatGigabytes(quantity, regional.DecimalSeparator());
+        text += " gb";
+    } else {
+        text += FormatMegabytes(quantity);
+        text += " mb";
+    }
+    return text;
+}
+
+}  // namespace marlune

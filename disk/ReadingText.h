@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "disk/RegionalSettings.h"
+#include "disk/SpaceQuery.h"
+
+namespace marlune {
+
+// Whole megabytes, the quotient rounded to nearest with ties to even.
+std::string FormatMegabytes(std::int64_t bytes);
+
+// Gigabytes to 15 significant digits, positional, then cut after the first
+// digit behind the decimal separator.
+std::string FormatGigabytes(std::int64_t bytes, std::string_view decimalSeparator);
+
+// drive text + marker + number + unit, e.g. "C:` 12345 mb". Queries the free
+// space, then (used style only) the size.
+std::string BuildReadingText(std::string_view driveText, std::int32_t styleIndex, std::int32_t sizeIndex,
+                             const SpaceQuery& query, const RegionalSettings& regional);
+
+}  // namespace marlune

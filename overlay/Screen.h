@@ -1,0 +1,32 @@
+#pragma once
+// The whole screen as a drawing surface.
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "overlay/Colour.h"
+
+namespace marlune {
+
+// One paint step's hold on the screen: made with the overlay font, opaque.
+// Destroying it gives back everything it took.
+class ScreenSurface {
+public:
+    virtual ~ScreenSurface() = default;
+    virtual std::int32_t ScreenWidth() const = 0;
+    // Text in Windows-1251, colours already resolved to RGB.
+    virtual void DrawText(std::int32_t x, std::int32_t y, std::string_view text, TColor textRgb, TColor backRgb) = 0;
+};
+
+class Screen {
+public:
+    virtual ~Screen() = default;
+    // Throws EInvalidOperation("Canvas does not allow drawing") when the
+    // screen cannot be had.
+    virtual std::unique_ptr<ScreenSurface> Acquire() = 0;
+    // The current RGB value of a system colour.
+    virtual TColor SystemColourValue(std::uint32_t number) const = 0;
+};
+
+}  // namespace marlune

@@ -1,0 +1,160 @@
+#include "settings/FileSystem_posix.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/Exceptions.h"
+
+namespace marlune {
+
+int PosixErrorCode(int err) noexcept
+{
+    switch (err) {
+    case ENOENT: return 2;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return 3;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS: return 5;
+    case EWOULDBLOCK: return 32;
+    case ENOSPC:
+    case EDQUOT: return kDiskFull;
+    default: return err;
+    }
+}
+
+namespace {
+
+[[noreturn]] void ThrowErrno() { throw EInOutError(PosixErrorCode(errno)); }
+
+// One open descriptor, closed exactly once.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) noexcept : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { reset(); }
+    int get() const noexcept { return fd_; }
+    int release() noexcept { int fd = fd_; fd_ = -1; return fd; }
+    void reset() noexcept { if (fd_ >= 0) ::close(fd_); fd_ = -1; }
+
+private:
+    int fd_;
+};
+
+class PosixFile final : public RawFile {
+public:
+    explicit PosixFile(int fd) : fd_(fd) {}
+
+    std::size_t Read(char* buffer, std::size_t size) override
+    {
+        for (;;) {
+            const ssize_t n = ::read(fd_.get(), buffer, size);
+            if (n >= 0)
+                return static_cast<std::size_t>(n);
+            if (errno != EINTR)
+                ThrowErrno();
+        }
+    }
+
+    void Write(const char* data, std::size_t size) override
+    {
+        while (size > 0) {
+            const ssize_t n = ::write(fd_.get(), data, size);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                ThrowErrno();
+            }
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        }
+    }
+
+    void Flush() override
+    {
+        if (::fsync(fd_.get()) != 0 && errno != EINVAL)
+            ThrowErrno();
+    }
+
+    void Close() override
+    {
+        const int fd = fd_.release();
+        if (fd >= 0 && ::close(fd) != 0)
+            ThrowErrno();
+    }
+
+private:
+    Descriptor fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<RawFile> PosixFileSystem::OpenRead(const std::string& path)
+{
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        ThrowErrno();
+    struct stat st {};
+    if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode))
+        throw EInOutError(5);
+    if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0)
+        ThrowErrno();
+    return std::make_unique<PosixFile>(fd.release());
+}
+
+std::unique_ptr<RawFile> PosixFileSystem::OpenWrite(const std::string& path)
+{
+    // Lock before emptying, so a file someone else holds is left untouched.
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    if (fd.get() < 0)
+        ThrowErrno();
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        ThrowErrno();
+    if (::ftruncate(fd.get(), 0) != 0)
+        ThrowErrno();
+    return std::make_unique<PosixFile>(fd.release());
+}
+
+void PosixFileSystem::Replace(const std::string& source, const std::string& target)
+{
+    Descriptor held(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+    if (held.get() >= 0 && ::flock(held.get(), LOCK_EX | LOCK_NB) != 0)
+        ThrowErrno();
+    if (::rename(source.c_str(), target.c_str()) != 0)
+        ThrowErrno();
+    // Make the rename itself durable.
+    const auto slash = target.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    Descriptor dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd.get() >= 0)
+        ::fsync(dirFd.get());
+}
+
+void PosixFileSystem::Remove(const std::string& path) noexcept { ::unlink(path.c_str()); }
+
+std::unique_ptr<FileSystem> MakePlatformFileSystem() { return std::make_unique<PosixFileSystem>(); }
+
+std::string PlatformSettingsPath()
+{
+    // No drive C: here: the settings live in the user's configuration folder.
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+        base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = std::string(home) + "/.config";
+    else
+        base = ".";
+    ::mkdir((base + "/marlune").c_str(), 0755);
+    return base + "/marlune/Marlune.log";
+}
+
+}  // namespace marlune

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "settings/FileSystem.h"
+
+namespace marlune {
+
+// Files on a POSIX system. Windows' sharing rules are kept with advisory
+// locks: readers take a shared lock, writers an exclusive one, and a replace
+// is refused while anyone holds the target, as Windows refuses it.
+class PosixFileSystem final : public FileSystem {
+public:
+    std::unique_ptr<RawFile> OpenRead(const std::string& path) override;
+    std::unique_ptr<RawFile> OpenWrite(const std::string& path) override;
+    void Replace(const std::string& source, const std::string& target) override;
+    void Remove(const std::string& path) noexcept override;
+};
+
+// errno to the codes the messages know: 2 not found, 3 bad name, 4 too many
+// files, 5 access denied, 32 sharing violation, 101 disk full; others as is.
+int PosixErrorCode(int err) noexcept;
+
+}  // namespace marlune

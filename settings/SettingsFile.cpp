@@ -1,0 +1,109 @@
+#include "settings/SettingsFile.h"
+
+#include "overlay/Palette.h"
+#include "settings/ParseInteger.h"
+
+namespace marlune {
+namespace {
+
+void SelectIfEqual(ComboList& list, const std::string& line)
+{
+    for (std::int32_t i = 0; i < list.Count(); ++i) {
+        if (list.Item(i) == line) {
+            list.SetItemIndex(i);
+            return;
+        }
+    }
+}
+
+void SelectPaletteWord(ComboList& list, const std::string& line)
+{
+    const std::int32_t index = PaletteIndex(line);
+    if (index >= 0)
+        list.SetItemIndex(index);
+}
+
+// Lists the load could not set take the entry the default file names, so a
+// first run's window, overlay and file agree.
+void SelectDefaultsWhereEmpty(const SettingsTargets& t)
+{
+    struct Default {
+        ComboList& list;
+        const char* entry;
+    };
+    const Default defaults[] = {{t.disk, "C:"}, {t.size, "Mb"}, {t.style, kDefaultLines[2]},
+                                {t.fon, "BG"},  {t.color, "Lime"}, {t.time, "500"}};
+    for (const auto& d : defaults)
+        if (d.list.ItemIndex() < 0)
+            SelectIfEqual(d.list, d.entry);
+}
+
+}  // namespace
+
+void ReadSettingsLines(TextFile& file, const std::string& path, SettingsLines& lines)
+{
+    file.Reset(path);
+    for (auto& slot : lines) {
+        if (file.Eof())
+            return;
+        slot = file.ReadLine();
+    }
+}
+
+void WriteDefaultSettings(TextFile& file, const std::string& path, TTimer& timer)
+{
+    file.RewriteReplacing(path);
+    for (const char* line : kDefaultLines)
+        file.WriteLine(line);
+    timer.SetInterval(kDefaultInterval);
+}
+
+void LoadSettings(const SettingsFile& settings, const SettingsTargets& targets)
+{
+    SettingsLines lines{};
+    TextFile file(settings.fs);
+    bool restored = false;
+    try {
+        ReadSettingsLines(file, settings.path, lines);
+        SelectIfEqual(targets.disk, lines[0]);
+        SelectIfEqual(targets.size, lines[1]);
+        SelectIfEqual(targets.style, lines[2]);
+        SelectPaletteWord(targets.fon, lines[3]);
+        SelectPaletteWord(targets.color, lines[4]);
+        SelectIfEqual(targets.time, lines[5]);
+        targets.timer.SetInterval(static_cast<std::uint32_t>(ParseInteger(lines[5])));
+        restored = true;
+    } catch (...) {
+        // Whatever went wrong, the answer is the default file.
+    }
+    if (!restored)
+        WriteDefaultSettings(file, settings.path, targets.timer);
+    file.Close();
+    if (!restored)
+        SelectDefaultsWhereEmpty(targets);
+}
+
+void SaveSettingsLine(const SettingsFile& settings, int line, const std::optional<std::string>& newText,
+                      MessageBox& messages)
+{
+    SettingsLines lines{};
+    TextFile file(settings.fs);
+    try {
+        ReadSettingsLines(file, settings.path, lines);
+        file.Close();
+        if (newText && line >= 1 && line <= static_cast<int>(lines.size()))
+            lines[static_cast<std::size_t>(line - 1)] = *newText;
+        file.RewriteReplacing(settings.path);
+        for (const auto& slot : lines)
+            file.WriteLine(slot);
+    } catch (...) {
+        // Let go of the file before the box: nothing half-written may land,
+        // and no one should be locked out while the user reads the message.
+        file.Discard();
+        messages.ShowMessage(kSaveFailedMessage);
+        return;
+    }
+    file.Close();
+}
+
+}  // namespace marlune

@@ -1,0 +1,62 @@
+#pragma once
+// The six-line settings file: its load at start and the rewrite of one line
+// after each choice.
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "app/ComboList.h"
+#include "app/MessageBox.h"
+#include "app/Timer.h"
+#include "settings/FileSystem.h"
+#include "settings/TextFile.h"
+
+namespace marlune {
+
+// Line n of the file is slot n-1. Lines past the sixth are never read.
+using SettingsLines = std::array<std::string, 6>;
+
+struct SettingsFile {
+    FileSystem& fs;
+    std::string path;
+};
+
+// Everything the load sets.
+struct SettingsTargets {
+    ComboList& disk;
+    ComboList& size;
+    ComboList& style;
+    ComboList& fon;
+    ComboList& color;
+    ComboList& time;
+    TTimer& timer;
+};
+
+inline constexpr const char* kSaveFailedMessage =
+    "\xCD\xE5\xEC\xEE\xE3\xF3 \xF1\xEE\xF5\xF0\xE0\xED\xE8\xF2\xFC \xE8\xE7\xEC\xE5\xED\xE5\xED\xE8\xFF!";  // "Немогу сохранить изменения!"
+
+inline constexpr std::array<const char*, 6> kDefaultLines = {
+    "C:", "Mb", "\xD1\xE2\xEE\xE1\xEE\xE4\xED\xEE", "background", "Lime", "500"};
+
+inline constexpr std::uint32_t kDefaultInterval = 500;
+
+// Opens the file for reading and fills the slots; the file is left open.
+void ReadSettingsLines(TextFile& file, const std::string& path, SettingsLines& lines);
+
+// Opens the file for writing (crash-safe), writes the six defaults and sets
+// the interval to 500. The file is left open; the caller's Close commits it.
+void WriteDefaultSettings(TextFile& file, const std::string& path, TTimer& timer);
+
+// Restores the saved choices; on any failure to read or restore them writes
+// the defaults instead, silently. Errors of that write, or of the final
+// close, reach the caller.
+void LoadSettings(const SettingsFile& settings, const SettingsTargets& targets);
+
+// Rewrites one line (1..6). Without a new text the line is written back as
+// read. A failure to read or to start the write is reported in the message
+// box; only a failure of the final write-out is thrown.
+void SaveSettingsLine(const SettingsFile& settings, int line, const std::optional<std::string>& newText,
+                      MessageBox& messages);
+
+}  // namespace marlune

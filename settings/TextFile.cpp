@@ -1,0 +1,156 @@
+#include "settings/TextFile.h"
+
+#include <algorithm>
+
+#include "app/Exceptions.h"
+
+namespace marlune {
+
+std::string TemporaryPathFor(const std::string& path) { return path + ".new"; }
+
+TextFile::~TextFile() { Abandon(); }
+
+void TextFile::Abandon() noexcept
+{
+    file_.reset();
+    if (!temporary_.empty())
+        fs_.Remove(temporary_);
+    temporary_.clear();
+    writing_ = false;
+}
+
+void TextFile::Reset(const std::string& path)
+{
+    Abandon();
+    file_ = fs_.OpenRead(path);
+    writing_ = false;
+    pos_ = len_ = 0;
+    atEnd_ = false;
+}
+
+void TextFile::Rewrite(const std::string& path)
+{
+    Abandon();
+    file_ = fs_.OpenWrite(path);
+    writing_ = true;
+    pos_ = len_ = 0;
+}
+
+void TextFile::RewriteReplacing(const std::string& path)
+{
+    Abandon();
+    const std::string temporary = TemporaryPathFor(path);
+    try {
+        file_ = fs_.OpenWrite(temporary);
+    } catch (const EInOutError&) {
+        Rewrite(path);
+        return;
+    }
+    temporary_ = temporary;
+    target_ = path;
+    writing_ = true;
+    pos_ = len_ = 0;
+}
+
+bool TextFile::FillBuffer()
+{
+    if (atEnd_)
+        return false;
+    len_ = file_->Read(buffer_, sizeof buffer_);
+    pos_ = 0;
+    if (len_ == 0)
+        atEnd_ = true;
+    return len_ != 0;
+}
+
+int TextFile::PeekByte()
+{
+    if (pos_ == len_ && !FillBuffer())
+        return -1;
+    return static_cast<unsigned char>(buffer_[pos_]);
+}
+
+bool TextFile::Eof()
+{
+    if (!file_ || writing_)
+        throw EInOutError(kFileNotOpen);
+    const int c = PeekByte();
+    return c == -1 || c == 26;
+}
+
+std::string TextFile::ReadLine()
+{
+    if (!file_ || writing_)
+        throw EInOutError(kFileNotOpen);
+    std::string line;
+    for (;;) {
+        const int c = PeekByte();
+        if (c == -1)
+            return line;
+        ++pos_;
+        if (c == '\n')
+            return line;
+        if (c == '\r') {
+            if (PeekByte() == '\n') {
+                ++pos_;
+                return line;
+            }
+            continue;  // a CR on its own is dropped
+        }
+        line.push_back(static_cast<char>(c));
+    }
+}
+
+void TextFile::FlushBuffer()
+{
+    if (len_ > 0)
+        file_->Write(buffer_, len_);
+    len_ = 0;
+}
+
+void TextFile::WriteLine(const std::string& text)
+{
+    if (!file_ || !writing_)
+        throw EInOutError(kFileNotOpen);
+    auto put = [this](const char* data, std::size_t size) {
+        while (size > 0) {
+            if (len_ == sizeof buffer_)
+                FlushBuffer();
+            const std::size_t n = std::min(size, sizeof buffer_ - len_);
+            std::copy(data, data + n, buffer_ + len_);
+            len_ += n;
+            data += n;
+            size -= n;
+        }
+    };
+    put(text.data(), text.size());
+    put("\r\n", 2);
+}
+
+void TextFile::Close()
+{
+    if (!file_)
+        throw EInOutError(kFileNotOpen);
+    if (!writing_) {
+        auto file = std::move(file_);
+        file->Close();
+        return;
+    }
+    try {
+        FlushBuffer();
+        if (!temporary_.empty())
+            file_->Flush();
+        file_->Close();
+        file_.reset();
+        if (!temporary_.empty()) {
+            fs_.Replace(temporary_, target_);
+            temporary_.clear();
+        }
+        writing_ = false;
+    } catch (...) {
+        Abandon();
+        throw;
+    }
+}
+
+}  // namespace marlune
