@@ -1,0 +1,204 @@
+#include <cstdint>
+#include <string>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/Exceptions.h"
+#include "app/MemoryList.h"
+#include "app/Selections.h"
+#include "disk/DriveTable.h"
+#include "disk/ScanDisk.h"
+#include "disk/SpaceQuery.h"
+#include "disk/SpaceQuery_posix.h"
+#include "tests/support/Fakes.h"
+#include "tests/support/TempDir.h"
+
+namespace marlune::testing {
+namespace {
+
+std::vector<std::string> Entries(const ComboList& list)
+{
+    std::vector<std::string> out;
+    for (std::int32_t i = 0; i < list.Count(); ++i)
+        out.push_back(list.Item(i));
+    return out;
+}
+
+class ScanDrivesTest : public ::testing::Test {
+protected:
+    MemoryList disk{DiskListSetup().entries, DiskListSetup().initialText};
+    FakeVolumes volumes;
+};
+
+TEST_F(ScanDrivesTest, EveryDrivePresentIsOfferedInTableOrderWithTwelveQueries)
+{
+    for (DriveNumberT d = 3; d <= 9; ++d)
+        volumes.Set(d, 100 * kGiB, d * kGiB);
+    ScanDrives(disk, volumes);
+    EXPECT_EQ(Entries(disk), (std::vector<std::string>{"C:", "D:", "E:", "F:", "G:", "H:", "I:"}));
+    // Size then free for each of D: to I:; C: is the fixed first entry and is not asked.
+    EXPECT_EQ(volumes.Calls(), (std::vector<DriveNumberT>{4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9}));
+    EXPECT_EQ(disk.ItemIndex(), -1);
+}
+
+TEST_F(ScanDrivesTest, OnlyCAndFLeaveNoGap)
+{
+    volumes.Set(3, 50 * kGiB, kGiB);
+    volumes.Set(6, 10 * kGiB, 1);
+    ScanDrives(disk, volumes);
+    EXPECT_EQ(Entries(disk), (std::vector<std::string>{"C:", "F:"}));
+    EXPECT_EQ(disk.Item(1), "F:");
+    EXPECT_EQ(volumes.CallsFor(3), 0);
+}
+
+TEST_F(ScanDrivesTest, NoDriveCStillLeavesCOffered)
+{
+    ScanDrives(disk, volumes);
+    EXPECT_EQ(Entries(disk), std::vector<std::string>{"C:"});
+}
+
+TEST_F(ScanDrivesTest, FullVolumeIsNotOffered)
+{
+    volumes.Set(4, 10 * kGiB, 0);
+    volumes.Set(5, 10 * kGiB, kGiB);
+    ScanDrives(disk, volumes);
+    EXPECT_EQ(Entries(disk), (std::vector<std::string>{"C:", "E:"}));
+    EXPECT_EQ(volumes.CallsFor(4), 2);
+}
+
+TEST_F(ScanDrivesTest, DriveWhoseSizeQueryFailsIsNeverAskedForFreeSpace)
+{
+    // The size query of D: fails; a second query would see free space and the
+    // drive would wrongly appear, so the one-query count is the point.
+    volumes.Script(4, {5 * kGiB, -1});
+    volumes.Set(4, 10 * kGiB, 5 * kGiB);
+    ScanDrives(disk, volumes);
+    EXPECT_EQ(Entries(disk), std::vector<std::string>{"C:"});
+    EXPECT_EQ(volumes.CallsFor(4), 1);
+}
+
+TEST_F(ScanDrivesTest, ZeroSizeIsTakenAsAbsent)
+{
+    volumes.Set(4, 0, kGiB);
+    ScanDrives(disk, volumes);
+    EXPECT_EQ(Entries(disk), std::vector<std::string>{"C:"});
+    EXPECT_EQ(volumes.CallsFor(4), 1);
+}
+
+TEST_F(ScanDrivesTest, DrivesOutsideCToIAreNeverOfferedNorAsked)
+{
+    for (DriveNumberT d : {1, 2, 10, 11, 26})
+        volumes.Set(d, 10 * kGiB, kGiB);
+    ScanDrives(disk, volumes);
+    EXPECT_EQ(Entries(disk), std::vector<std::string>{"C:"});
+    for (DriveNumberT d : volumes.Calls())
+        EXPECT_TRUE(d >= 4 && d <= 9) << int(d);
+}
+
+TEST_F(ScanDrivesTest, FullListEndsTheScanWithTheInsertError)
+{
+    MemoryList small{{"C:"}, "C:", 2};
+    for (DriveNumberT d = 4; d <= 9; ++d)
+        volumes.Set(d, 10 * kGiB, kGiB);
+    try {
+        ScanDrives(small, volumes);
+        FAIL() << "no error";
+    } catch (const EOutOfResources& e) {
+        EXPECT_STREQ(e.what(), "Unable to insert a line");
+    }
+    EXPECT_EQ(Entries(small), (std::vector<std::string>{"C:", "D:"}));
+    // The scan stopped at E:, the row that could not be appended.
+    EXPECT_EQ(volumes.Calls(), (std::vector<DriveNumberT>{4, 4, 5, 5}));
+}
+
+struct DriveNumberCase {
+    std::string text;
+    int number;
+};
+
+class DriveNumberTable : public ::testing::TestWithParam<DriveNumberCase> {};
+
+TEST_P(DriveNumberTable, MapsTextToNumber)
+{
+    EXPECT_EQ(DriveNumber(GetParam().text), GetParam().number) << "'" << GetParam().text << "'";
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, DriveNumberTable,
+                         ::testing::Values(DriveNumberCase{"C:", 3}, DriveNumberCase{"D:", 4}, DriveNumberCase{"E:", 5},
+                                           DriveNumberCase{"F:", 6}, DriveNumberCase{"G:", 7}, DriveNumberCase{"H:", 8},
+                                           DriveNumberCase{"I:", 9}, DriveNumberCase{"", 0}, DriveNumberCase{"c:", 0},
+                                           DriveNumberCase{"i:", 0}, DriveNumberCase{"A:", 0}, DriveNumberCase{"B:", 0},
+                                           DriveNumberCase{"J:", 0}, DriveNumberCase{"C", 0}, DriveNumberCase{"C:\\", 0},
+                                           DriveNumberCase{"C: ", 0}, DriveNumberCase{" C:", 0},
+                                           DriveNumberCase{std::string("C:\0", 3), 0}));
+
+TEST(DriveTableTest, SevenRowsInLetterOrder)
+{
+    ASSERT_EQ(DriveTable.size(), 7u);
+    for (std::size_t i = 0; i < DriveTable.size(); ++i) {
+        const std::string expected{static_cast<char>('C' + i), ':'};
+        EXPECT_EQ(DriveTable[i].text, expected);
+        EXPECT_EQ(DriveTable[i].number, 3 + i);
+    }
+}
+
+TEST(DriveQueriesTest, SizeAndFreeAreSeparateFreshQueries)
+{
+    FakeVolumes volumes;
+    volumes.Script(3, {111, 222});
+    volumes.Script(3, {333, 444});
+    EXPECT_EQ(DriveSize(volumes, 3), 222);
+    EXPECT_EQ(DriveFree(volumes, 3), 333);
+    EXPECT_EQ(volumes.CallsFor(3), 2);
+    EXPECT_EQ(DriveSize(volumes, 5), -1);
+    EXPECT_EQ(DriveFree(volumes, 5), -1);
+}
+
+// The real query on a real volume, compared with what statvfs says of it.
+TEST(StatvfsSpaceQueryTest, MountedLetterReportsItsVolume)
+{
+    TempDir dir;
+    StatvfsSpaceQuery query({dir.path(), "", "", "", "", "", ""});
+    struct statvfs st {};
+    ASSERT_EQ(::statvfs(dir.path().c_str(), &st), 0);
+    const SpaceValue total = static_cast<SpaceValue>(st.f_blocks) * static_cast<SpaceValue>(st.f_frsize);
+    const SpaceValue free = static_cast<SpaceValue>(st.f_bavail) * static_cast<SpaceValue>(st.f_frsize);
+
+    EXPECT_EQ(DriveSize(query, 3), total);
+    EXPECT_GT(DriveSize(query, 3), 0);
+    // Other programs write meanwhile: the free figure may move a little.
+    EXPECT_NEAR(static_cast<double>(DriveFree(query, 3)), static_cast<double>(free), 256.0 * kMiB);
+    EXPECT_GE(DriveFree(query, 3), 0);
+    EXPECT_LE(DriveFree(query, 3), total);
+}
+
+TEST(StatvfsSpaceQueryTest, DriveZeroIsTheCurrentDirectorysVolume)
+{
+    TempDir dir;
+    char previous[4096];
+    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    StatvfsSpaceQuery query({"", "", "", "", "", "", ""});
+    struct statvfs st {};
+    const int rc = ::statvfs(dir.path().c_str(), &st);
+    const SpaceValue size = DriveSize(query, 0);
+    ASSERT_EQ(::chdir(previous), 0);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(size, static_cast<SpaceValue>(st.f_blocks) * static_cast<SpaceValue>(st.f_frsize));
+}
+
+TEST(StatvfsSpaceQueryTest, UnmappedOrMissingDrivesFailWithMinusOne)
+{
+    TempDir dir;
+    StatvfsSpaceQuery query({dir.path(), dir / "gone", "", "", "", "", ""});
+    for (DriveNumberT d : {1, 2, 4, 5, 9, 10, 255}) {
+        EXPECT_EQ(DriveSize(query, d), -1) << int(d);
+        EXPECT_EQ(DriveFree(query, d), -1) << int(d);
+    }
+}
+
+}  // namespace
+}  // namespace marlune::testing

@@ -1,0 +1,286 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/Exceptions.h"
+#include "app/Form1.h"
+#include "tests/support/Lists.h"
+
+namespace marlune::testing {
+namespace {
+
+const std::string kNormal = SixLines({"C:", "Mb", kFree, "Black", "Lime", "500"});
+
+// The main window over fake drives and screen, with its settings in a real
+// file. The machine has C:, D: and E:.
+class FormTest : public SettingsTest {
+protected:
+    explicit FormTest(std::size_t diskCapacity = 32767)
+        : lists2(diskCapacity),
+          form({lists2.disk, lists2.size, lists2.style, lists2.fon, lists2.color, lists2.time, timer},
+               {volumes, screen, files, messages, comma, path})
+    {
+        for (DriveNumberT d = 3; d <= 5; ++d)
+            volumes.Set(d, 100 * kGiB, kGiB);
+    }
+
+    std::vector<std::string> Lines() const
+    {
+        std::vector<std::string> out;
+        const std::string bytes = ReadBytes(path);
+        std::size_t at = 0;
+        while (at < bytes.size()) {
+            const auto end = bytes.find("\r\n", at);
+            if (end == std::string::npos)
+                break;
+            out.push_back(bytes.substr(at, end - at));
+            at = end + 2;
+        }
+        return out;
+    }
+
+    WindowLists lists2;
+    RecordingScreen screen;
+    FixedRegional comma{","};
+    TForm1 form;
+};
+
+TEST_F(FormTest, CreateScansThenLoads)
+{
+    WriteBytes(path, SixLines({"E:", "Gb", kUsed, "Red", "Navy", "250"}));
+    form.FormCreate();
+    EXPECT_EQ(lists2.disk.Count(), 3);
+    EXPECT_EQ(lists2.disk.ItemIndex(), 2);  // E: exists only after the scan
+    EXPECT_EQ(lists2.size.ItemIndex(), 0);
+    EXPECT_EQ(lists2.time.ItemIndex(), 3);
+    EXPECT_EQ(timer.Interval(), 250u);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+class FullDriveListTest : public FormTest {
+protected:
+    FullDriveListTest() : FormTest(2) {}
+};
+
+TEST_F(FullDriveListTest, InsertErrorEndsCreateBeforeTheSettingsAreRead)
+{
+    try {
+        form.FormCreate();
+        FAIL() << "no error";
+    } catch (const EOutOfResources& e) {
+        EXPECT_STREQ(e.what(), "Unable to insert a line");
+    }
+    EXPECT_EQ(lists2.disk.Count(), 2);
+    ExpectDirectoryEmpty();  // no defaults written: the load never ran
+    EXPECT_EQ(timer.Interval(), kDescriptionInterval);
+}
+
+struct HandlerCase {
+    const char* name;
+    void (TForm1::*handler)();
+    int line;
+    std::string expected;
+};
+
+class IntervalFirstHandlers : public FormTest, public ::testing::WithParamInterface<HandlerCase> {
+protected:
+    void SetUp() override
+    {
+        WriteBytes(path, kNormal);
+        form.FormCreate();
+        ASSERT_EQ(timer.Interval(), 500u);
+        lists2.disk.SetItemIndex(1);
+        lists2.size.SetItemIndex(0);
+        lists2.style.SetItemIndex(0);
+        device.events.clear();
+    }
+};
+
+TEST_P(IntervalFirstHandlers, SetTheIntervalFromTimeThenSaveTheirLine)
+{
+    lists2.time.SetItemIndex(3);  // "250", picked without a save
+    (form.*GetParam().handler)();
+    EXPECT_EQ(timer.Interval(), 250u);
+    EXPECT_EQ(device.events, std::vector<std::string>{"start 250"});
+    EXPECT_EQ(Lines()[GetParam().line - 1], GetParam().expected);
+    EXPECT_EQ(Lines().size(), 6u);
+    ExpectOnlySettingsFile();
+}
+
+TEST_P(IntervalFirstHandlers, WithoutATimeSelectionKeepTheIntervalAndStillSave)
+{
+    lists2.time.SetItemIndex(-1);  // the user typed it away
+    (form.*GetParam().handler)();
+    EXPECT_EQ(timer.Interval(), 500u);
+    EXPECT_TRUE(device.events.empty());
+    EXPECT_EQ(Lines()[GetParam().line - 1], GetParam().expected);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_P(IntervalFirstHandlers, IntervalTakesEffectEvenWhenTheSaveFails)
+{
+    ::unlink(path.c_str());
+    lists2.time.SetItemIndex(4);
+    (form.*GetParam().handler)();
+    EXPECT_EQ(timer.Interval(), 100u);
+    EXPECT_EQ(messages.shown, std::vector<std::string>{kSaveFailedMessage});
+    ExpectDirectoryEmpty();
+}
+
+TEST_P(IntervalFirstHandlers, RefusedTimerSavesNothing)
+{
+    AgeFile(path);
+    lists2.time.SetItemIndex(0);
+    device.refuse = true;
+    try {
+        (form.*GetParam().handler)();
+        FAIL() << "no error";
+    } catch (const EOutOfResources& e) {
+        EXPECT_STREQ(e.what(), "Not enough timers available");
+    }
+    EXPECT_EQ(ReadBytes(path), kNormal);
+    EXPECT_EQ(ModifiedSeconds(path), 946684800);
+}
+
+INSTANTIATE_TEST_SUITE_P(Handlers, IntervalFirstHandlers,
+                         ::testing::Values(HandlerCase{"SelDisk", &TForm1::SelDisk, 1, "D:"},
+                                           HandlerCase{"SelSize", &TForm1::SelSize, 2, "Gb"},
+                                           HandlerCase{"SelStyle", &TForm1::SelStyle, 3, kUsed}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FormTest, SelFonWritesTheSettingsWordNotTheLabel)
+{
+    WriteBytes(path, kNormal);
+    lists2.fon.SetItemIndex(16);
+    form.SelFon();
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"C:", "Mb", kFree, "background", "Lime", "500"}));
+    lists2.color.SetItemIndex(2);
+    form.SelColor();
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"C:", "Mb", kFree, "background", "Fuchsia", "500"}));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(FormTest, ColourHandlersWithoutSelectionWriteTheLineBackAsRead)
+{
+    WriteBytes(path, SixLines({"C:", "Mb", kFree, "BG", "Lime ", "500"}));
+    form.SelFon();
+    form.SelColor();
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"C:", "Mb", kFree, "BG", "Lime ", "500"}));
+}
+
+TEST_F(FormTest, ColourHandlersDoNotTouchTheTimer)
+{
+    WriteBytes(path, kNormal);
+    lists2.time.SetItemIndex(0);
+    lists2.fon.SetItemIndex(3);
+    form.SelFon();
+    form.SelColor();
+    EXPECT_EQ(timer.Interval(), kDescriptionInterval);
+}
+
+TEST_F(FormTest, SelTimeRestartsTheTimerAndWritesLineSix)
+{
+    WriteBytes(path, kNormal);
+    form.FormCreate();
+    device.events.clear();
+    lists2.time.SetItemIndex(3);
+    form.SelTime();
+    EXPECT_EQ(timer.Interval(), 250u);
+    EXPECT_EQ(device.events, std::vector<std::string>{"start 250"});
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"C:", "Mb", kFree, "Black", "Lime", "250"}));
+}
+
+TEST_F(FormTest, SelTimeWithTheIntervalInForceRewritesTheFileOnly)
+{
+    WriteBytes(path, kNormal);
+    form.FormCreate();
+    AgeFile(path);
+    device.events.clear();
+    ASSERT_EQ(lists2.time.ItemIndex(), 2);
+    form.SelTime();
+    EXPECT_TRUE(device.events.empty());
+    EXPECT_EQ(ReadBytes(path), kNormal);
+    EXPECT_NE(ModifiedSeconds(path), 946684800);
+}
+
+TEST_F(FormTest, FirstRunEveryListSaves)
+{
+    form.FormCreate();  // no file: the defaults
+    ASSERT_EQ(ReadBytes(path), kDefaultFileBytes);
+    lists2.disk.SetItemIndex(2);
+    form.SelDisk();
+    lists2.size.SetItemIndex(0);
+    form.SelSize();
+    lists2.style.SetItemIndex(0);
+    form.SelStyle();
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"E:", "Gb", kUsed, "background", "Lime", "500"}));
+    EXPECT_EQ(timer.Interval(), 500u);
+}
+
+TEST_F(FormTest, FileDeletedWhileRunningIsNotCreatedAgain)
+{
+    form.FormCreate();
+    ::unlink(path.c_str());
+    lists2.size.SetItemIndex(0);
+    form.SelSize();
+    lists2.fon.SetItemIndex(1);
+    form.SelFon();
+    EXPECT_EQ(messages.shown, (std::vector<std::string>{kSaveFailedMessage, kSaveFailedMessage}));
+    ExpectDirectoryEmpty();
+    // The choice shows at the next tick all the same.
+    form.TimerTimer();
+    ASSERT_EQ(screen.draws.size(), 1u);
+    EXPECT_EQ(screen.draws[0].text, "C:` 1 gb");
+    EXPECT_EQ(screen.draws[0].backRgb, Rgb(0, 0, 0));
+}
+
+TEST_F(FormTest, AboutShowsTheVersionInTheMessageBox)
+{
+    form.Button1Click();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].rfind("Marlune  v1.1", 0), 0u);
+    ExpectDirectoryEmpty();
+}
+
+class TimerTest : public ::testing::Test {
+protected:
+    RecordingTimerDevice device;
+};
+
+TEST_F(TimerTest, StartsWithItsIntervalAndRestartsOnlyOnChange)
+{
+    TTimer timer(device, 10000);
+    EXPECT_EQ(device.events, std::vector<std::string>{"start 10000"});
+    timer.SetInterval(10000);
+    EXPECT_EQ(device.events.size(), 1u);
+    timer.SetInterval(500);
+    timer.SetInterval(500);
+    timer.SetInterval(0);
+    timer.SetInterval(0);
+    timer.SetInterval(250);
+    EXPECT_EQ(device.events, (std::vector<std::string>{"start 10000", "start 500", "stop", "start 250"}));
+    EXPECT_EQ(timer.Interval(), 250u);
+}
+
+TEST_F(TimerTest, ZeroAtCreationDoesNotRun)
+{
+    TTimer timer(device, 0);
+    EXPECT_TRUE(device.events.empty());
+    EXPECT_EQ(timer.Interval(), 0u);
+}
+
+TEST_F(TimerTest, RefusedTimerKeepsTheOldInterval)
+{
+    TTimer timer(device, 500);
+    device.refuse = true;
+    EXPECT_THROW(timer.SetInterval(250), EOutOfResources);
+    EXPECT_EQ(timer.Interval(), 500u);
+    device.refuse = false;
+    timer.SetInterval(250);
+    EXPECT_EQ(device.events.back(), "start 250");
+}
+
+}  // namespace
+}  // namespace marlune::testing

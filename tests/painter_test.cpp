@@ -1,0 +1,259 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/Exceptions.h"
+#include "app/Form1.h"
+#include "overlay/Painter.h"
+#include "overlay/Palette.h"
+#include "tests/support/Lists.h"
+
+namespace marlune::testing {
+namespace {
+
+constexpr TColor kDesktop = 0x00336699u;
+constexpr TColor kWindowTextRgb = 0x00112233u;
+
+// A window ready to tick: C: is a 1 GB volume with 256 MB free, the screen
+// 1920 pixels wide. The settings file is never touched by a tick.
+class TickTest : public SettingsTest {
+protected:
+    TickTest()
+        : screen(&log),
+          ticking(&log),
+          form({lists.disk, lists.size, lists.style, lists.fon, lists.color, lists.time, timer},
+               {ticking, screen, files, messages, comma, path})
+    {
+        ticking.Set(3, kGiB, 256 * kMiB);
+        screen.systemColours[1] = kDesktop;
+        screen.systemColours[8] = kWindowTextRgb;
+    }
+
+    void Select(std::int32_t disk, std::int32_t size, std::int32_t style, std::int32_t fon, std::int32_t color)
+    {
+        lists.disk.SetItemIndex(disk);
+        lists.size.SetItemIndex(size);
+        lists.style.SetItemIndex(style);
+        lists.fon.SetItemIndex(fon);
+        lists.color.SetItemIndex(color);
+    }
+
+    EventLog log;
+    RecordingScreen screen;
+    FakeVolumes ticking;
+    FixedRegional comma{","};
+    TForm1 form;
+};
+
+TEST_F(TickTest, FirstTickErasesNothingThenDrawsAtTopRight)
+{
+    Select(0, 1, 1, 0, 1);  // C:, Mb, free, white on black
+    form.TimerTimer();
+    // The erase still takes and gives back the screen, but has nothing to paint.
+    EXPECT_EQ(log, (EventLog{"acquire", "release", "query 3", "acquire", "draw C:` 256 mb", "release"}));
+    ASSERT_EQ(screen.draws.size(), 1u);
+    EXPECT_EQ(screen.draws[0].x, 1920 - 87);
+    EXPECT_EQ(screen.draws[0].y, 7);
+    EXPECT_EQ(screen.draws[0].textRgb, Rgb(0, 0, 0));
+    EXPECT_EQ(screen.draws[0].backRgb, Rgb(255, 255, 255));
+    EXPECT_EQ(LastTextLength, 10);
+    EXPECT_EQ(screen.acquired, screen.released);
+}
+
+TEST_F(TickTest, SecondTickErasesThePreviousLengthInTheBackgroundColour)
+{
+    Select(0, 1, 0, 13, 15);  // C:, Mb, used, lime on red
+    form.TimerTimer();
+    lists.style.SetItemIndex(1);
+    ticking.Set(3, kGiB, 1024 * kMiB - 1);  // "C:` 1024 mb": longer than before
+    screen.draws.clear();
+    log.clear();
+
+    form.TimerTimer();
+    EXPECT_EQ(log, (EventLog{"acquire", "draw 0000000000", "release", "query 3", "acquire", "draw C:` 1024 mb",
+                             "release"}));
+    ASSERT_EQ(screen.draws.size(), 2u);
+    // Zeros in the background colour on the background colour: a solid box.
+    EXPECT_EQ(screen.draws[0].textRgb, Rgb(255, 0, 0));
+    EXPECT_EQ(screen.draws[0].backRgb, Rgb(255, 0, 0));
+    EXPECT_EQ(screen.draws[0].x, 1920 - 87);
+    EXPECT_EQ(screen.draws[0].y, 7);
+    EXPECT_EQ(screen.draws[1].textRgb, Rgb(0, 255, 0));
+    EXPECT_EQ(screen.draws[1].backRgb, Rgb(255, 0, 0));
+    EXPECT_EQ(LastTextLength, 11);
+}
+
+TEST_F(TickTest, NoColourSelectedGivesWhiteBackgroundAndWindowText)
+{
+    Select(0, 1, 1, -1, -1);
+    form.TimerTimer();
+    form.TimerTimer();
+    ASSERT_EQ(screen.draws.size(), 3u);
+    EXPECT_EQ(screen.draws[1].text, "0000000000");
+    EXPECT_EQ(screen.draws[1].textRgb, Rgb(255, 255, 255));
+    EXPECT_EQ(screen.draws[1].backRgb, Rgb(255, 255, 255));
+    // The window-text colour is looked up as system colour 8 when painting.
+    EXPECT_EQ(screen.draws[2].textRgb, kWindowTextRgb);
+    EXPECT_EQ(screen.draws[2].backRgb, Rgb(255, 255, 255));
+    EXPECT_NE(std::find(screen.systemColourQueries.begin(), screen.systemColourQueries.end(), 8u),
+              screen.systemColourQueries.end());
+}
+
+TEST_F(TickTest, DesktopBackgroundFollowsTheSystemAtEachPaint)
+{
+    Select(0, 1, 1, 16, 15);  // lime on "BG"
+    form.TimerTimer();
+    ASSERT_EQ(screen.draws.size(), 1u);
+    EXPECT_EQ(screen.draws[0].backRgb, kDesktop);
+
+    screen.systemColours[1] = 0x00010203u;  // the user changes the desktop colour
+    form.TimerTimer();
+    ASSERT_EQ(screen.draws.size(), 3u);
+    EXPECT_EQ(screen.draws[1].textRgb, 0x00010203u);  // the erase already sees it
+    EXPECT_EQ(screen.draws[1].backRgb, 0x00010203u);
+    EXPECT_EQ(screen.draws[2].backRgb, 0x00010203u);
+}
+
+TEST_F(TickTest, BackgroundChangedBetweenTicksIsUsedByTheErase)
+{
+    Select(0, 1, 1, 4, 1);
+    form.TimerTimer();
+    lists.fon.SetItemIndex(9);  // aqua
+    form.TimerTimer();
+    ASSERT_EQ(screen.draws.size(), 3u);
+    EXPECT_EQ(screen.draws[1].backRgb, Rgb(0, 255, 255));
+    EXPECT_EQ(screen.draws[1].textRgb, Rgb(0, 255, 255));
+}
+
+TEST_F(TickTest, WidthChangeMovesBothStepsOfTheNextTick)
+{
+    Select(0, 1, 1, 0, 1);
+    form.TimerTimer();
+    screen.width = 1024;
+    form.TimerTimer();
+    ASSERT_EQ(screen.draws.size(), 3u);
+    EXPECT_EQ(screen.draws[0].x, 1920 - 87);
+    EXPECT_EQ(screen.draws[1].x, 1024 - 87);
+    EXPECT_EQ(screen.draws[2].x, 1024 - 87);
+}
+
+TEST_F(TickTest, ShorterTextIsDrawnOverTheLongerEraseBox)
+{
+    Select(0, 1, 1, 0, 1);
+    ticking.Set(3, kGiB, 1000 * kMiB);  // "C:` 1000 mb"
+    form.TimerTimer();
+    ticking.Set(3, kGiB, 5 * kMiB);  // "C:` 5 mb"
+    form.TimerTimer();
+    ASSERT_EQ(screen.draws.size(), 3u);
+    EXPECT_EQ(screen.draws[1].text, std::string(11, '0'));
+    EXPECT_EQ(screen.draws[2].text, "C:` 5 mb");
+    EXPECT_EQ(LastTextLength, 8);
+}
+
+TEST_F(TickTest, NoDriveSelectedReadsTheCurrentDirectorysDrive)
+{
+    Select(-1, -1, -1, 0, 1);
+    ticking.Set(0, 10 * kGiB, 7 * kMiB);
+    form.TimerTimer();
+    ASSERT_EQ(screen.draws.size(), 1u);
+    EXPECT_EQ(screen.draws[0].text, "` 7 mb");
+    EXPECT_EQ(ticking.Calls(), std::vector<DriveNumberT>{0});
+}
+
+TEST_F(TickTest, RefusedScreenInTheEraseEndsTheTickBeforeAnyQuery)
+{
+    Select(0, 1, 1, 0, 1);
+    LastTextLength = 5;
+    screen.failingAcquires = {1};
+    try {
+        form.TimerTimer();
+        FAIL() << "no error";
+    } catch (const EInvalidOperation& e) {
+        EXPECT_STREQ(e.what(), "Canvas does not allow drawing");
+    }
+    EXPECT_EQ(LastTextLength, 5);
+    EXPECT_TRUE(screen.draws.empty());
+    EXPECT_TRUE(ticking.Calls().empty());
+
+    // The next tick tries again and works.
+    form.TimerTimer();
+    EXPECT_EQ(screen.draws.size(), 2u);
+    EXPECT_EQ(LastTextLength, 10);
+}
+
+TEST_F(TickTest, RefusedScreenInTheDrawLeavesTheNewLengthSet)
+{
+    Select(0, 1, 1, 0, 1);
+    LastTextLength = 3;
+    screen.failingAcquires = {2};
+    EXPECT_THROW(form.TimerTimer(), EInvalidOperation);
+    EXPECT_EQ(LastTextLength, 10);
+    ASSERT_EQ(screen.draws.size(), 1u);
+    EXPECT_EQ(screen.draws[0].text, "000");
+}
+
+TEST_F(TickTest, FailingDrawStillGivesTheScreenBack)
+{
+    Select(0, 1, 1, 0, 1);
+    LastTextLength = 2;
+    screen.drawThrows = true;
+    EXPECT_THROW(form.TimerTimer(), EInvalidOperation);
+    EXPECT_EQ(screen.acquired, 1);
+    EXPECT_EQ(screen.released, 1);
+}
+
+TEST_F(TickTest, ManyTicksGiveBackEveryHold)
+{
+    Select(0, 0, 0, 16, 16);
+    for (int i = 0; i < 50; ++i)
+        form.TimerTimer();
+    EXPECT_EQ(screen.acquired, 100);
+    EXPECT_EQ(screen.released, 100);
+}
+
+TEST_F(TickTest, TickTouchesNoSettingsFile)
+{
+    Select(0, 1, 1, 0, 1);
+    form.TimerTimer();
+    ExpectDirectoryEmpty();
+}
+
+TEST(PaintOverlayTextTest, EmptyTextTakesTheScreenButDrawsNothing)
+{
+    RecordingScreen screen;
+    PaintOverlayText(screen, "", clWhite, clWhite);
+    EXPECT_EQ(screen.acquired, 1);
+    EXPECT_EQ(screen.released, 1);
+    EXPECT_TRUE(screen.draws.empty());
+}
+
+TEST(PaintOverlayTextTest, SystemColoursAreResolvedRgbPassesThrough)
+{
+    RecordingScreen screen;
+    screen.systemColours[5] = 0x00445566u;
+    EXPECT_EQ(ResolveColour(SystemColour(5), screen), 0x00445566u);
+    EXPECT_EQ(ResolveColour(Rgb(1, 2, 3), screen), Rgb(1, 2, 3));
+    EXPECT_EQ(screen.systemColourQueries, std::vector<std::uint32_t>{5});
+}
+
+TEST(EraseRunTest, ZerosForPositiveLengthsOnly)
+{
+    EXPECT_EQ(EraseRun(0), "");
+    EXPECT_EQ(EraseRun(-1), "");
+    EXPECT_EQ(EraseRun(-2147483647 - 1), "");
+    EXPECT_EQ(EraseRun(3), "000");
+}
+
+TEST(OverlayColoursTest, DefaultsOutsideThePalette)
+{
+    EXPECT_EQ(BackgroundColour(-1), clWhite);
+    EXPECT_EQ(BackgroundColour(17), clWhite);
+    EXPECT_EQ(TextColour(-1), clWindowText);
+    EXPECT_EQ(TextColour(17), clWindowText);
+    EXPECT_EQ(BackgroundColour(16), clBackground);
+    EXPECT_EQ(TextColour(13), Rgb(255, 0, 0));
+}
+
+}  // namespace
+}  // namespace marlune::testing

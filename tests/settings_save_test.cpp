@@ -1,0 +1,241 @@
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/Exceptions.h"
+#include "settings/TextFile.h"
+#include "tests/support/Lists.h"
+
+namespace marlune::testing {
+namespace {
+
+const std::string kNormal = SixLines({"D:", "Mb", kFree, "Black", "Lime", "500"});
+
+class SaveTest : public SettingsTest {
+protected:
+    void ExpectSaveFailedBox()
+    {
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0], kSaveFailedMessage);
+        EXPECT_EQ(messages.shown[0], "\xCD\xE5\xEC\xEE\xE3\xF3 \xF1\xEE\xF5\xF0\xE0\xED\xE8\xF2\xFC "
+                                     "\xE8\xE7\xEC\xE5\xED\xE5\xED\xE8\xFF!");
+    }
+};
+
+struct LineCase {
+    int line;
+    std::string text;
+    std::string expected;
+};
+
+class EachLine : public SaveTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(EachLine, ReplacesOnlyItsOwnLine)
+{
+    WriteBytes(path, kNormal);
+    Save(GetParam().line, GetParam().text);
+    EXPECT_EQ(ReadBytes(path), GetParam().expected);
+    EXPECT_TRUE(messages.shown.empty());
+    ExpectOnlySettingsFile();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, EachLine,
+    ::testing::Values(LineCase{1, "H:", SixLines({"H:", "Mb", kFree, "Black", "Lime", "500"})},
+                      LineCase{2, "Gb", SixLines({"D:", "Gb", kFree, "Black", "Lime", "500"})},
+                      LineCase{3, kUsed, SixLines({"D:", "Mb", kUsed, "Black", "Lime", "500"})},
+                      LineCase{4, "background", SixLines({"D:", "Mb", kFree, "background", "Lime", "500"})},
+                      LineCase{5, "Teal", SixLines({"D:", "Mb", kFree, "Black", "Teal", "500"})},
+                      LineCase{6, "250", SixLines({"D:", "Mb", kFree, "Black", "Lime", "250"})}));
+
+TEST_F(SaveTest, WithoutNewTextTheLinesAreWrittenBackAsRead)
+{
+    WriteBytes(path, "D:\nMb\n" + kFree + "\nBlack\nLime\n500");
+    AgeFile(path);
+    Save(4, std::nullopt);
+    EXPECT_EQ(ReadBytes(path), kNormal);
+    EXPECT_NE(ModifiedSeconds(path), 946684800);  // rewritten all the same
+}
+
+TEST_F(SaveTest, GbIsRestoredAtTheNextStart)
+{
+    for (DriveNumberT d = 3; d <= 9; ++d)
+        volumes.Set(d, 100 * kGiB, kGiB);
+    Scan();
+    WriteBytes(path, kNormal);
+    Save(2, "Gb");
+    Load();
+    EXPECT_EQ(lists.size.ItemIndex(), 0);
+    EXPECT_EQ(lists.disk.SelectedText(), "D:");
+    EXPECT_EQ(lists.fon.ItemIndex(), 1);
+}
+
+TEST_F(SaveTest, UnrecognisedLinesSurviveSavesOfOtherLines)
+{
+    const std::vector<std::string> odd = {"F:", "mb", kFree + " ", "BG", "Lime ", " 500"};
+    WriteBytes(path, SixLines(odd));
+    for (int line = 1; line <= 6; ++line) {
+        Save(line, std::nullopt);
+        EXPECT_EQ(ReadBytes(path), SixLines(odd)) << line;
+    }
+    Save(6, "100");
+    EXPECT_EQ(ReadBytes(path), SixLines({"F:", "mb", kFree + " ", "BG", "Lime ", "100"}));
+}
+
+TEST_F(SaveTest, ThreeLineFileBecomesSixLines)
+{
+    WriteBytes(path, "C:\r\nGb\r\n" + kUsed + "\r\n");
+    Save(5, "Red");
+    EXPECT_EQ(ReadBytes(path), SixLines({"C:", "Gb", kUsed, "", "Red", ""}));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(SaveTest, EmptyFileBecomesSixLines)
+{
+    WriteBytes(path, "");
+    Save(1, "C:");
+    EXPECT_EQ(ReadBytes(path), SixLines({"C:", "", "", "", "", ""}));
+}
+
+TEST_F(SaveTest, LongLinesAreKeptWhole)
+{
+    // Well past the 128-byte buffer in both directions.
+    const std::string big(1000, 'x');
+    WriteBytes(path, SixLines({big, "Mb", kFree, big + "y", "Lime", "500"}));
+    Save(6, "750");
+    EXPECT_EQ(ReadBytes(path), SixLines({big, "Mb", kFree, big + "y", "Lime", "750"}));
+}
+
+TEST_F(SaveTest, MissingFileIsNotCreatedAndTheBoxSaysSo)
+{
+    Save(2, "Gb");
+    ExpectSaveFailedBox();
+    ExpectDirectoryEmpty();
+}
+
+TEST_F(SaveTest, FileHeldForWritingElsewhereIsLeftAlone)
+{
+    WriteBytes(path, kNormal);
+    ForeignLock other(path, /*exclusive=*/true);
+    Save(2, "Gb");
+    ExpectSaveFailedBox();
+    EXPECT_EQ(ReadBytes(path), kNormal);
+    ExpectOnlySettingsFile();
+}
+
+TEST_F(SaveTest, FileReadElsewhereIsNotReplacedUnderTheReader)
+{
+    WriteBytes(path, kNormal);
+    ForeignLock reader(path, /*exclusive=*/false);
+    // The user hears of it one way or the other; the file stays whole.
+    bool thrown = false;
+    try {
+        Save(2, "Gb");
+    } catch (const EInOutError&) {
+        thrown = true;
+    }
+    EXPECT_EQ(thrown ? 1u : 0u, 1u - messages.shown.size());
+    EXPECT_EQ(ReadBytes(path), kNormal);
+    ExpectOnlySettingsFile();
+}
+
+TEST_F(SaveTest, DirectoryInPlaceOfTheFile)
+{
+    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+    Save(2, "Gb");
+    ExpectSaveFailedBox();
+    EXPECT_TRUE(IsDirectory(path));
+    ExpectOnlySettingsFile();
+}
+
+TEST_F(SaveTest, FileIsLetGoBeforeTheBoxOpens)
+{
+    // No room for a new file beside it, and a reader keeps the old one from
+    // being emptied in place: the read succeeds, the write cannot start. The
+    // box then waits for the user, and meanwhile the save must hold nothing.
+    WriteBytes(path, kNormal);
+    ASSERT_EQ(::mkdir(TemporaryPathFor(path).c_str(), 0755), 0);
+    std::optional<ForeignLock> reader;
+    reader.emplace(path, /*exclusive=*/false);
+    bool looked = false;
+    messages.whileOpen = [&](const std::string&) {
+        reader.reset();
+        looked = true;
+        EXPECT_TRUE(CanLockExclusively(path));
+    };
+    Save(1, "C:");
+    EXPECT_TRUE(looked);
+    ExpectSaveFailedBox();
+    EXPECT_EQ(ReadBytes(path), kNormal);
+    EXPECT_TRUE(IsDirectory(TemporaryPathFor(path)));
+}
+
+// Real files, with the write-out of the new file failing as on a full disk.
+class FullDiskFileSystem final : public FileSystem {
+public:
+    class FailingFile final : public RawFile {
+    public:
+        explicit FailingFile(std::unique_ptr<RawFile> real) : real_(std::move(real)) {}
+        std::size_t Read(char* buffer, std::size_t size) override { return real_->Read(buffer, size); }
+        void Write(const char*, std::size_t) override { throw EInOutError(kDiskFull); }
+        void Flush() override { real_->Flush(); }
+        void Close() override { real_->Close(); }
+
+    private:
+        std::unique_ptr<RawFile> real_;
+    };
+
+    std::unique_ptr<RawFile> OpenRead(const std::string& path) override { return real.OpenRead(path); }
+    std::unique_ptr<RawFile> OpenWrite(const std::string& path) override
+    {
+        return std::make_unique<FailingFile>(real.OpenWrite(path));
+    }
+    void Replace(const std::string& source, const std::string& target) override { real.Replace(source, target); }
+    void Remove(const std::string& path) noexcept override { real.Remove(path); }
+
+    PosixFileSystem real;
+};
+
+TEST_F(SaveTest, FailedWriteOutIsAnErrorAndTheOldFileStaysWhole)
+{
+    WriteBytes(path, kNormal);
+    FullDiskFileSystem full;
+    try {
+        SaveSettingsLine({full, path}, 2, "Gb", messages);
+        FAIL() << "no error";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode(), 101);
+        EXPECT_STREQ(e.what(), "Disk full");
+    }
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(ReadBytes(path), kNormal);
+    ExpectOnlySettingsFile();
+}
+
+TEST_F(SaveTest, FailedDefaultsWriteOutLeavesNoTemporary)
+{
+    FullDiskFileSystem full;
+    EXPECT_THROW(LoadSettings({full, path}, Targets()), EInOutError);
+    EXPECT_FALSE(Exists(TemporaryPathFor(path)));
+}
+
+TEST_F(SaveTest, FileThatCannotBeReplacedLeavesNoTemporary)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions are not enforced for root";
+    WriteBytes(path, kNormal);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    Save(2, "Gb");
+    ::chmod(dir.path().c_str(), 0755);
+    ExpectSaveFailedBox();
+    EXPECT_EQ(ReadBytes(path), kNormal);
+    ExpectOnlySettingsFile();
+}
+
+}  // namespace
+}  // namespace marlune::testing

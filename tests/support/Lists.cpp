@@ -1,0 +1,18 @@
+#include "tests/support/Lists.h"
+
+#include "disk/ScanDisk.h"
+#include "settings/TextFile.h"
+
+namespace marlune::testing {
+
+void SettingsTest::Scan() { ScanDrives(lists.disk, volumes); }
+
+void SettingsTest::ExpectOnlySettingsFile() const
+{
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Marlune.log"});
+    EXPECT_FALSE(Exists(TemporaryPathFor(path)));
+}
+
+void SettingsTest::ExpectDirectoryEmpty() const { EXPECT_TRUE(dir.Entries().empty()); }
+
+}  // namespace marlune::testing
