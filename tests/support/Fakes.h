@@ -85,7 +85,7 @@ public:
     std::vector<std::string> events;
 };
 
-class RecordingMessageBox final : public MessageDialog {
+class RecordingMessageDialog final : public MessageDialog {
 public:
     void ShowMessage(const std::string& text) override
     {

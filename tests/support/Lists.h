@@ -69,7 +69,7 @@ protected:
     FakeVolumes volumes;
     RecordingTimerDevice device;
     TTimer timer;
-    RecordingMessageBox messages;
+    RecordingMessageDialog messages;
     PosixFileSystem files;
     std::string path;
 };
