@@ -1,0 +1,269 @@
+// Choices made in the six lists with real mouse and keyboard input: each one
+// rewrites exactly its own line of c:\Marlune.log and comes back at the next
+// start; typing completes entries; keys that choose nothing save nothing.
+#include "Fixture.h"
+
+namespace e2e {
+namespace {
+
+bool Unchanged(const Bytes& bytes, const std::optional<FILETIME>& time) {
+  const auto now = LastWriteTime(kSettingsPath);
+  return ReadBytes(kSettingsPath) == bytes && now && time && CompareFileTime(&*now, &*time) == 0;
+}
+
+enum class Way { Click, Keys, KeysWithListOpen };
+
+struct ChoiceCase {
+  const char* name;
+  int id;
+  Way way;
+  int entry;               // Click: the entry to click
+  std::vector<WORD> keys;  // Keys: the keys to press
+  int line;
+  Bytes text;
+  int index;
+  Bytes startLine4 = "background";
+  COLORREF overlayBackground = CLR_INVALID;  // when set, the box must take it
+  COLORREF overlayText = CLR_INVALID;        // when set, the glyphs must take it
+};
+
+class Choice : public E2E, public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(Choice, RewritesOnlyItsLineAndComesBackAtTheNextStart) {
+  const ChoiceCase& c = GetParam();
+  if (c.id == Disk1 && !((GetLogicalDrives() >> ('E' - 'A')) & 1)) GTEST_SKIP() << "no drive E: in this prefix";
+  const auto start = With(DefaultLines(), 4, c.startLine4);
+  WriteSettings(start);
+  {
+    Marlune& m = Start();
+    ASSERT_TRUE(m.RestoreFromTaskbar()) << "the main window did not show";
+    HWND combo = m.control(c.id);
+    switch (c.way) {
+      case Way::Click: {
+        HWND list = DropDown(combo, m.pid());
+        ASSERT_TRUE(list) << "the list did not open";
+        ASSERT_TRUE(ClickEntry(list, c.entry));
+        break;
+      }
+      case Way::Keys:
+        FocusEdit(combo);
+        for (WORD k : c.keys) KeyTap(k);
+        break;
+      case Way::KeysWithListOpen:
+        ASSERT_TRUE(DropDown(combo, m.pid())) << "the list did not open";
+        for (WORD k : c.keys) KeyTap(k);
+        break;
+    }
+    const Bytes expected = SettingsText(With(start, c.line, c.text));
+    EXPECT_TRUE(WaitUntil([&] { return ReadBytes(kSettingsPath) == expected; }, 3s))
+        << "expected " << Escaped(expected) << "\n     got " << Escaped(Settings());
+    EXPECT_EQ(CurSel(combo), c.index);
+    EXPECT_FALSE(FindBox(m.pid())) << "a box opened: " << Narrow(FindBox(m.pid())->text);
+    const COLORREF bg = c.overlayBackground == CLR_INVALID ? GetSysColor(COLOR_BACKGROUND) : c.overlayBackground;
+    const COLORREF fg = c.overlayText == CLR_INVALID ? RGB(0, 255, 0) : c.overlayText;
+    if (c.overlayBackground != CLR_INVALID || c.overlayText != CLR_INVALID) {
+      EXPECT_TRUE(WaitForOverlay(bg, fg)) << "the next tick did not paint the choice: " << DescribeOverlay(fg);
+    }
+  }
+  Stop();
+  WipeOverlayArea();
+  Marlune& again = Start();
+  EXPECT_TRUE(WaitUntil([&] { return CurSel(again.control(c.id)) == c.index; }, 2s))
+      << "after a restart CB_GETCURSEL gives " << CurSel(again.control(c.id));
+  if (c.overlayBackground != CLR_INVALID || c.overlayText != CLR_INVALID) {
+    const COLORREF bg = c.overlayBackground == CLR_INVALID ? GetSysColor(COLOR_BACKGROUND) : c.overlayBackground;
+    const COLORREF fg = c.overlayText == CLR_INVALID ? RGB(0, 255, 0) : c.overlayText;
+    EXPECT_TRUE(WaitForOverlay(bg, fg)) << "after a restart: " << DescribeOverlay(fg);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, Choice,
+    ::testing::Values(
+        ChoiceCase{"DiskByClick", Disk1, Way::Click, 1, {}, 1, "E:", 1},
+        ChoiceCase{"SizeByClick", Size1, Way::Click, 0, {}, 2, "Gb", 0},
+        ChoiceCase{"StyleByClick", Style1, Way::Click, 0, {}, 3, kUsed1251, 0},
+        ChoiceCase{"BackgroundByClick", Fon1, Way::Click, 4, {}, 4, "Yellow", 4, "background", RGB(255, 255, 0)},
+        ChoiceCase{"BackgroundBgByScrolledClick", Fon1, Way::Click, 16, {}, 4, "background", 16, "White"},
+        ChoiceCase{"BackgroundBgByEndKey", Fon1, Way::Keys, 0, {VK_END}, 4, "background", 16, "Navy"},
+        ChoiceCase{"TextColourByTwoUpKeys", Color1, Way::Keys, 0, {VK_UP, VK_UP}, 5, "Red", 13, "background",
+                   CLR_INVALID, RGB(255, 0, 0)},
+        ChoiceCase{"TimeByClick", Time1, Way::Click, 3, {}, 6, "250", 3},
+        ChoiceCase{"TimeByDownKey", Time1, Way::Keys, 0, {VK_DOWN}, 6, "250", 3},
+        ChoiceCase{"SizeByUpKeyInOpenListThenEnter", Size1, Way::KeysWithListOpen, 0, {VK_UP, VK_RETURN}, 2, "Gb",
+                   0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct TypingCase {
+  const char* name;
+  int id;
+  bool highlightAll;  // otherwise the caret stands at the end, nothing highlighted
+  std::wstring typed;
+  int index;
+  std::wstring editText;
+  Bytes line6;  // empty: the file must stay untouched
+  int line = 6;
+};
+
+class Typing : public E2E, public ::testing::WithParamInterface<TypingCase> {};
+
+TEST_P(Typing, CompletesEntriesAndSavesOnlyNewSelections) {
+  const TypingCase& c = GetParam();
+  WriteSettings(DefaultLines());
+  Sleep(1100);
+  const Bytes before = Settings();
+  const auto beforeTime = LastWriteTime(kSettingsPath);
+  Marlune& m = Start();
+  ASSERT_TRUE(m.RestoreFromTaskbar()) << "the main window did not show";
+  HWND combo = m.control(c.id);
+  FocusEdit(combo);
+  KeyTap(VK_END);
+  if (c.highlightAll) KeyChord(VK_SHIFT, VK_HOME);
+  for (wchar_t ch : c.typed) TypeChar(ch);
+  EXPECT_TRUE(WaitUntil([&] { return CurSel(combo) == c.index; }, 2s)) << "CB_GETCURSEL gives " << CurSel(combo);
+  EXPECT_EQ(Narrow(EditText(combo)), Narrow(c.editText));
+  if (c.line6.empty()) {
+    Sleep(600);
+    EXPECT_TRUE(Unchanged(before, beforeTime)) << "the file was written: " << Escaped(Settings());
+  } else {
+    const Bytes expected = SettingsText(With(DefaultLines(), c.line, c.line6));
+    EXPECT_TRUE(WaitUntil([&] { return ReadBytes(kSettingsPath) == expected; }, 3s))
+        << "expected " << Escaped(expected) << "\n     got " << Escaped(Settings());
+  }
+  EXPECT_FALSE(FindBox(m.pid()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, Typing,
+    ::testing::Values(TypingCase{"TwoInTimeSelects250", Time1, true, L"2", 3, L"250", "250"},
+                      TypingCase{"SevenInTimeSelects750", Time1, true, L"7", 1, L"750", "750"},
+                      TypingCase{"OneZeroZeroInTimeKeeps1000", Time1, true, L"100", 0, L"1000", "1000"},
+                      TypingCase{"LetterNoEntryStartsWith", Time1, true, L"q", -1, L"q", ""},
+                      TypingCase{"LetterBehindMb", Size1, false, L"x", -1, L"Mbx", ""},
+                      TypingCase{"LowerCaseCKeepsDriveC", Disk1, true, L"c", 0, L"c:", ""},
+                      TypingCase{"BackspaceClearsTheSelection", Time1, true, L"\b", -1, L"", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// After "2" in Time1 the completed rest of the entry stays highlighted, so
+// that the next character replaces it.
+TEST_F(E2E, TypeAheadHighlightsTheCompletedRest) {
+  WriteSettings(DefaultLines());
+  Marlune& m = Start();
+  ASSERT_TRUE(m.RestoreFromTaskbar());
+  HWND combo = m.control(Time1);
+  FocusEdit(combo);
+  KeyTap(VK_END);
+  KeyChord(VK_SHIFT, VK_HOME);
+  TypeChar(L'2');
+  ASSERT_TRUE(WaitUntil([&] { return CurSel(combo) == 3; }, 2s));
+  DWORD from = 0, to = 0;
+  SendMessageW(combo, CB_GETEDITSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  EXPECT_EQ(from, 1u);
+  EXPECT_EQ(to, 3u);
+}
+
+TEST_F(E2E, EnterAndEscapeCloseTheOpenListWithoutSaving) {
+  WriteSettings(DefaultLines());
+  Sleep(1100);
+  const Bytes before = Settings();
+  const auto beforeTime = LastWriteTime(kSettingsPath);
+  Marlune& m = Start();
+  ASSERT_TRUE(m.RestoreFromTaskbar());
+  for (WORD key : {VK_ESCAPE, VK_RETURN}) {
+    SCOPED_TRACE(key == VK_ESCAPE ? "Esc" : "Enter");
+    HWND combo = m.control(Style1);
+    ASSERT_TRUE(DropDown(combo, m.pid()));
+    KeyTap(key);
+    EXPECT_TRUE(WaitUntil([&] { return !IsDropped(combo); }, 2s));
+    EXPECT_EQ(CurSel(combo), 1);
+  }
+  Sleep(500);
+  EXPECT_TRUE(Unchanged(before, beforeTime)) << "the file was written: " << Escaped(Settings());
+}
+
+TEST_F(E2E, OpenListsShowAtMostEightRows) {
+  WriteSettings(DefaultLines());
+  Marlune& m = Start();
+  ASSERT_TRUE(m.RestoreFromTaskbar());
+  const struct {
+    int id;
+    int rows;
+  } lists[] = {{Size1, 2}, {Style1, 2}, {Time1, 5}, {Fon1, 8}, {Color1, 8}};
+  for (const auto& l : lists) {
+    SCOPED_TRACE("control " + std::to_string(l.id));
+    HWND combo = m.control(l.id);
+    HWND list = DropDown(combo, m.pid());
+    ASSERT_TRUE(list);
+    RECT client{};
+    GetClientRect(list, &client);
+    const int itemHeight = static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+    ASSERT_GT(itemHeight, 0);
+    EXPECT_EQ(client.bottom / itemHeight, l.rows) << "list " << client.bottom << " px high, rows " << itemHeight;
+    KeyTap(VK_ESCAPE);
+    EXPECT_TRUE(WaitUntil([&] { return !IsDropped(combo); }, 2s));
+  }
+}
+
+TEST_F(E2E, TabMovesTheFocusInTabOrder) {
+  WriteSettings(DefaultLines());
+  Marlune& m = Start();
+  ASSERT_TRUE(m.RestoreFromTaskbar());
+  FocusEdit(m.control(Disk1));
+  auto focused = [&]() -> int {
+    HWND f = FocusOf(m.tid());
+    if (!f) return 0;
+    if (ClassOf(f) == L"Edit") f = GetParent(f);
+    return GetDlgCtrlID(f);
+  };
+  ASSERT_EQ(focused(), Disk1);
+  std::vector<int> order;
+  for (int i = 0; i < 7; ++i) {
+    KeyTap(VK_TAB);
+    order.push_back(focused());
+  }
+  EXPECT_EQ(order, (std::vector<int>{Size1, Style1, Fon1, Time1, Color1, Button1, Disk1}));
+}
+
+// After a first start only the file holds an interval; the lists that set
+// the interval from Time1 fail until one is picked, the colour lists save.
+TEST_F(E2E, FirstRunSavesColoursAndNeedsAnIntervalForTheRest) {
+  Marlune& m = Start();
+  const Bytes defaults = SettingsText(DefaultLines());
+  ASSERT_TRUE(WaitUntil([&] { return ReadBytes(kSettingsPath) == defaults; }, 5s)) << Escaped(Settings());
+  ASSERT_TRUE(m.RestoreFromTaskbar());
+
+  HWND list = DropDown(m.control(Size1), m.pid());
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(ClickEntry(list, 0));
+  auto box = WaitForBox(m.pid(), 3s);
+  ASSERT_TRUE(box) << "no error box for a choice without an interval";
+  EXPECT_EQ(Narrow(box->caption), "Marlune");
+  EXPECT_EQ(Narrow(box->text), "'' is not a valid integer value.");
+  EXPECT_GT(RedIconPixels(*box), 20) << "the box shows no error icon";
+  EXPECT_EQ(Settings(), defaults);
+  KeyTap(VK_RETURN);
+  ASSERT_TRUE(WaitUntil([&] { return !FindBox(m.pid()); }, 3s));
+  EXPECT_EQ(CurSel(m.control(Size1)), 0) << "the choice itself should stay";
+
+  list = DropDown(m.control(Fon1), m.pid());
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(ClickEntry(list, 4));
+  auto lines = With(DefaultLines(), 4, "Yellow");
+  EXPECT_TRUE(WaitUntil([&] { return ReadBytes(kSettingsPath) == SettingsText(lines); }, 3s)) << Escaped(Settings());
+
+  list = DropDown(m.control(Time1), m.pid());
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(ClickEntry(list, 0));
+  lines = With(lines, 6, "1000");
+  EXPECT_TRUE(WaitUntil([&] { return ReadBytes(kSettingsPath) == SettingsText(lines); }, 3s)) << Escaped(Settings());
+
+  list = DropDown(m.control(Style1), m.pid());
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(ClickEntry(list, 0));
+  lines = With(lines, 3, kUsed1251);
+  EXPECT_TRUE(WaitUntil([&] { return ReadBytes(kSettingsPath) == SettingsText(lines); }, 3s)) << Escaped(Settings());
+  EXPECT_FALSE(FindBox(m.pid()));
+}
+
+}  // namespace
+}  // namespace e2e

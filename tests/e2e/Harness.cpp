@@ -1,0 +1,524 @@
+#include "Harness.h"
+
+#include <psapi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+namespace e2e {
+
+Bytes SettingsText(const std::vector<Bytes>& lines) {
+  Bytes out;
+  for (const Bytes& line : lines) out += line + "\r\n";
+  return out;
+}
+
+std::vector<Bytes> DefaultLines() { return {"C:", "Mb", kFree1251, "background", "Lime", "500"}; }
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    Sleep(20);
+  }
+}
+
+// ---- files -------------------------------------------------------------
+
+std::optional<Bytes> ReadBytes(const std::wstring& path) {
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return std::nullopt;
+  Bytes out;
+  char buf[4096];
+  DWORD got = 0;
+  while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0) out.append(buf, got);
+  CloseHandle(f);
+  return out;
+}
+
+void WriteBytes(const std::wstring& path, const Bytes& bytes) {
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) {
+    std::fprintf(stderr, "cannot write %ls: error %lu\n", path.c_str(), GetLastError());
+    return;
+  }
+  DWORD put = 0;
+  WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+  CloseHandle(f);
+}
+
+void RemoveSettings() {
+  const DWORD attrs = GetFileAttributesW(kSettingsPath);
+  if (attrs == INVALID_FILE_ATTRIBUTES) return;
+  if (attrs & FILE_ATTRIBUTE_DIRECTORY)
+    RemoveDirectoryW(kSettingsPath);
+  else
+    DeleteFileW(kSettingsPath);
+}
+
+std::optional<FILETIME> LastWriteTime(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  return data.ftLastWriteTime;
+}
+
+std::string Escaped(const Bytes& bytes) {
+  std::string out = "\"";
+  for (unsigned char c : bytes) {
+    if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n";
+    else if (c < 32 || c > 126) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else out += static_cast<char>(c);
+  }
+  return out + "\"";
+}
+
+// ---- screen --------------------------------------------------------------
+
+COLORREF Pixel(int x, int y) {
+  HDC dc = GetDC(nullptr);
+  const COLORREF c = GetPixel(dc, x, y);
+  ReleaseDC(nullptr, dc);
+  return c;
+}
+
+int ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
+int ScreenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
+int OverlayX() { return ScreenWidth() - 87; }
+
+void WipeOverlayArea() {
+  const int w = ScreenWidth();
+  HWND cover = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"Static", L"",
+                               WS_POPUP | WS_VISIBLE, w - 200, 0, 200, 60, nullptr, nullptr, nullptr, nullptr);
+  UpdateWindow(cover);
+  DestroyWindow(cover);
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  const COLORREF desktop = GetSysColor(COLOR_BACKGROUND);
+  WaitUntil([&] { return Pixel(OverlayX(), kOverlayY) == desktop; }, std::chrono::seconds(2));
+}
+
+int CountPixels(COLORREF c, int x0, int y0, int x1, int y1) {
+  x1 = std::min(x1, ScreenWidth());
+  y1 = std::min(y1, ScreenHeight());
+  HDC dc = GetDC(nullptr);
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (GetPixel(dc, x, y) == c) ++n;
+  ReleaseDC(nullptr, dc);
+  return n;
+}
+
+std::string ColourName(COLORREF c) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "RGB(%d,%d,%d)", GetRValue(c), GetGValue(c), GetBValue(c));
+  return buf;
+}
+
+OverlayFont::OverlayFont() {
+  HDC dc = GetDC(nullptr);
+  LOGFONTA lf{};
+  lf.lfHeight = -MulDiv(10, GetDeviceCaps(dc, LOGPIXELSY), 72);
+  lf.lfWeight = FW_NORMAL;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  lstrcpyA(lf.lfFaceName, "Arial Black");
+  font = CreateFontIndirectA(&lf);
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  cellHeight = tm.tmHeight;
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+}
+
+OverlayFont::~OverlayFont() { DeleteObject(font); }
+
+int OverlayMismatch(const std::string& text, COLORREF textColour, COLORREF background) {
+  OverlayFont of;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HGDIOBJ oldFont = SelectObject(mem, of.font);
+  SIZE ext{};
+  GetTextExtentPoint32A(mem, text.c_str(), static_cast<int>(text.size()), &ext);
+  const int x0 = OverlayX();
+  const int width = std::min<int>(ext.cx, ScreenWidth() - x0);
+  const int height = of.cellHeight;
+  HBITMAP bmp = CreateCompatibleBitmap(screen, ext.cx, height);
+  HGDIOBJ oldBmp = SelectObject(mem, bmp);
+  SetTextColor(mem, textColour);
+  SetBkColor(mem, background);
+  SetBkMode(mem, OPAQUE);
+  ExtTextOutA(mem, 0, 0, 0, nullptr, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+  int differing = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (GetPixel(mem, x, y) != GetPixel(screen, x0 + x, kOverlayY + y)) ++differing;
+  SelectObject(mem, oldBmp);
+  SelectObject(mem, oldFont);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return differing;
+}
+
+// ---- input ---------------------------------------------------------------
+
+namespace {
+void SendMouse(DWORD flags, int wheel = 0) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = flags;
+  in.mi.mouseData = static_cast<DWORD>(wheel);
+  SendInput(1, &in, sizeof in);
+}
+void SendKey(WORD vk, bool up) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = vk;
+  in.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  if (vk == VK_END || vk == VK_HOME || vk == VK_UP || vk == VK_DOWN || vk == VK_LEFT || vk == VK_RIGHT ||
+      vk == VK_DELETE)
+    in.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+  SendInput(1, &in, sizeof in);
+}
+}  // namespace
+
+void Settle(DWORD ms) { Sleep(ms); }
+
+void MouseClick(int x, int y) {
+  SetCursorPos(x, y);
+  Sleep(30);
+  SendMouse(MOUSEEVENTF_LEFTDOWN);
+  Sleep(30);
+  SendMouse(MOUSEEVENTF_LEFTUP);
+  Settle();
+}
+
+void MouseDoubleClick(int x, int y) {
+  SetCursorPos(x, y);
+  Sleep(30);
+  for (int i = 0; i < 2; ++i) {
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    SendMouse(MOUSEEVENTF_LEFTUP);
+  }
+  Settle();
+}
+
+void KeyTap(WORD vk) {
+  SendKey(vk, false);
+  SendKey(vk, true);
+  Settle();
+}
+
+void KeyChord(WORD modifier, WORD vk) {
+  SendKey(modifier, false);
+  SendKey(vk, false);
+  SendKey(vk, true);
+  SendKey(modifier, true);
+  Settle();
+}
+
+void TypeChar(wchar_t c) {
+  const SHORT scan = VkKeyScanW(c);
+  const WORD vk = LOBYTE(scan);
+  const bool shift = HIBYTE(scan) & 1;
+  if (shift) SendKey(VK_SHIFT, false);
+  SendKey(vk, false);
+  SendKey(vk, true);
+  if (shift) SendKey(VK_SHIFT, true);
+  Settle();
+}
+
+// ---- windows -------------------------------------------------------------
+
+std::wstring ClassOf(HWND h) {
+  wchar_t buf[256] = {};
+  GetClassNameW(h, buf, 256);
+  return buf;
+}
+
+std::wstring TextOf(HWND h) {
+  const int n = static_cast<int>(SendMessageW(h, WM_GETTEXTLENGTH, 0, 0));
+  std::wstring s(static_cast<size_t>(n) + 1, L'\0');
+  SendMessageW(h, WM_GETTEXT, s.size(), reinterpret_cast<LPARAM>(s.data()));
+  s.resize(wcslen(s.c_str()));
+  return s;
+}
+
+RECT WindowRect(HWND h) {
+  RECT r{};
+  GetWindowRect(h, &r);
+  return r;
+}
+
+POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+bool IsTopmost(HWND h) { return (GetWindowLongW(h, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
+std::vector<HWND> TopLevelWindows(DWORD pid, bool visibleOnly) {
+  struct Ctx {
+    DWORD pid;
+    bool visibleOnly;
+    std::vector<HWND> found;
+  } ctx{pid, visibleOnly, {}};
+  EnumWindows(
+      [](HWND h, LPARAM p) -> BOOL {
+        auto* c = reinterpret_cast<Ctx*>(p);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(h, &owner);
+        if (owner == c->pid && (!c->visibleOnly || IsWindowVisible(h))) c->found.push_back(h);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&ctx));
+  return ctx.found;
+}
+
+HWND FindTopLevel(DWORD pid, const wchar_t* cls, bool visibleOnly) {
+  for (HWND h : TopLevelWindows(pid, visibleOnly))
+    if (ClassOf(h) == cls) return h;
+  return nullptr;
+}
+
+std::vector<HWND> Children(HWND parent, const wchar_t* cls) {
+  struct Ctx {
+    const wchar_t* cls;
+    std::vector<HWND> found;
+  } ctx{cls, {}};
+  EnumChildWindows(
+      parent,
+      [](HWND h, LPARAM p) -> BOOL {
+        auto* c = reinterpret_cast<Ctx*>(p);
+        if (!c->cls || ClassOf(h) == c->cls) c->found.push_back(h);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&ctx));
+  return ctx.found;
+}
+
+HWND FindChild(HWND parent, const wchar_t* cls, int id) {
+  for (HWND h : Children(parent, cls))
+    if (id == -1 || GetDlgCtrlID(h) == id) return h;
+  return nullptr;
+}
+
+HWND TaskbarButtonFor(HWND owner) {
+  HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr);
+  if (!tray) return nullptr;
+  // The taskbar keys each button by the window it stands for.
+  const auto key = static_cast<UINT>(reinterpret_cast<UINT_PTR>(owner));
+  for (HWND b : Children(tray, L"Button"))
+    if (static_cast<UINT>(GetWindowLongPtrW(b, GWLP_ID)) == key && IsWindowVisible(b)) return b;
+  return nullptr;
+}
+
+HWND FocusOf(DWORD threadId) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(threadId, &info)) return nullptr;
+  return info.hwndFocus;
+}
+
+// ---- combo boxes -----------------------------------------------------------
+
+int CurSel(HWND combo) { return static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0)); }
+int ItemCount(HWND combo) { return static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0)); }
+
+std::wstring ItemText(HWND combo, int index) {
+  const LRESULT n = SendMessageW(combo, CB_GETLBTEXTLEN, index, 0);
+  if (n == CB_ERR) return {};
+  std::wstring s(static_cast<size_t>(n) + 1, L'\0');
+  SendMessageW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(s.data()));
+  s.resize(wcslen(s.c_str()));
+  return s;
+}
+
+std::vector<std::wstring> Items(HWND combo) {
+  std::vector<std::wstring> out;
+  for (int i = 0, n = ItemCount(combo); i < n; ++i) out.push_back(ItemText(combo, i));
+  return out;
+}
+
+std::wstring EditText(HWND combo) { return TextOf(combo); }
+HWND EditOf(HWND combo) { return FindWindowExW(combo, nullptr, L"Edit", nullptr); }
+bool IsDropped(HWND combo) { return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; }
+
+HWND OpenList(DWORD pid) {
+  for (HWND h : TopLevelWindows(pid, true))
+    if (ClassOf(h) == L"ComboLBox") return h;
+  return nullptr;
+}
+
+HWND DropDown(HWND combo, DWORD pid) {
+  const RECT r = WindowRect(combo);
+  const int arrowX = r.right - GetSystemMetrics(SM_CXVSCROLL) / 2 - 2;
+  MouseClick(arrowX, (r.top + r.bottom) / 2);
+  HWND list = nullptr;
+  WaitUntil([&] { return (list = OpenList(pid)) != nullptr && IsDropped(combo); }, std::chrono::seconds(3));
+  return list;
+}
+
+bool ClickEntry(HWND list, int index) {
+  const int itemHeight = static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+  RECT client{};
+  GetClientRect(list, &client);
+  const int rows = itemHeight > 0 ? client.bottom / itemHeight : 0;
+  if (rows <= 0) return false;
+  for (int tries = 0; tries < 20; ++tries) {
+    const int top = static_cast<int>(SendMessageW(list, LB_GETTOPINDEX, 0, 0));
+    if (index >= top && index < top + rows) {
+      POINT p{client.right / 2, (index - top) * itemHeight + itemHeight / 2};
+      ClientToScreen(list, &p);
+      MouseClick(p.x, p.y);
+      return true;
+    }
+    // Scroll the list with the wheel over it, as a user would.
+    POINT c{client.right / 2, client.bottom / 2};
+    ClientToScreen(list, &c);
+    SetCursorPos(c.x, c.y);
+    SendMouse(MOUSEEVENTF_WHEEL, index < top ? WHEEL_DELTA : -WHEEL_DELTA);
+    Settle(100);
+  }
+  return false;
+}
+
+void FocusEdit(HWND combo) {
+  HWND edit = EditOf(combo);
+  const RECT r = WindowRect(edit ? edit : combo);
+  MouseClick(r.left + 4, (r.top + r.bottom) / 2);
+}
+
+// ---- message boxes ---------------------------------------------------------
+
+std::optional<Box> FindBox(DWORD pid) {
+  for (HWND h : TopLevelWindows(pid, true)) {
+    if (ClassOf(h) != L"#32770") continue;
+    Box box;
+    box.hwnd = h;
+    box.caption = TextOf(h);
+    for (HWND c : Children(h, nullptr)) {
+      if (!IsWindowVisible(c)) continue;
+      const std::wstring cls = ClassOf(c);
+      const LONG style = GetWindowLongW(c, GWL_STYLE);
+      if (cls == L"Button") {
+        box.buttons.push_back(TextOf(c));
+      } else if (cls == L"Static") {
+        if ((style & SS_TYPEMASK) == SS_ICON) {
+          box.hasIcon = true;
+          box.iconRect = WindowRect(c);
+        } else if (!TextOf(c).empty()) {
+          box.text += TextOf(c);
+        }
+      }
+    }
+    return box;
+  }
+  return std::nullopt;
+}
+
+std::optional<Box> WaitForBox(DWORD pid, std::chrono::milliseconds timeout) {
+  std::optional<Box> box;
+  // The box's children come a moment after the box itself.
+  WaitUntil([&] { return (box = FindBox(pid)) && !box->buttons.empty(); }, timeout);
+  return box && !box->buttons.empty() ? box : std::nullopt;
+}
+
+int RedIconPixels(const Box& box) {
+  if (!box.hasIcon) return 0;
+  const RECT& r = box.iconRect;
+  HDC dc = GetDC(nullptr);
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      const COLORREF c = GetPixel(dc, x, y);
+      if (GetRValue(c) > 160 && GetGValue(c) < 90 && GetBValue(c) < 90) ++n;
+    }
+  ReleaseDC(nullptr, dc);
+  return n;
+}
+
+// ---- the program -----------------------------------------------------------
+
+std::wstring ProgramPath() {
+  wchar_t buf[MAX_PATH] = {};
+  if (GetEnvironmentVariableW(L"MARLUNE_EXE", buf, MAX_PATH) > 0) return buf;
+  return L"C:\\e2e\\Marlune.exe";
+}
+
+Marlune::Marlune(const LaunchOptions& options) {
+  static std::atomic<int> runs{0};
+  wchar_t dir[MAX_PATH];
+  CreateDirectoryW(L"C:\\e2e", nullptr);
+  CreateDirectoryW(L"C:\\e2e\\runs", nullptr);
+  swprintf(dir, MAX_PATH, L"C:\\e2e\\runs\\%lu-%d", GetCurrentProcessId(), ++runs);
+  CreateDirectoryW(dir, nullptr);
+  const std::wstring exe = std::wstring(dir) + L"\\" + options.exeName;
+  if (!CopyFileW(ProgramPath().c_str(), exe.c_str(), FALSE)) {
+    std::fprintf(stderr, "cannot copy %ls: error %lu\n", ProgramPath().c_str(), GetLastError());
+    return;
+  }
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  if (options.showWindow != SW_SHOWDEFAULT) {
+    si.dwFlags = STARTF_USESHOWWINDOW;
+    si.wShowWindow = options.showWindow;
+  }
+  std::wstring cmd = L"\"" + exe + L"\"";
+  if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, dir, &si, &pi_)) {
+    std::fprintf(stderr, "cannot start %ls: error %lu\n", exe.c_str(), GetLastError());
+    pi_ = {};
+  }
+}
+
+Marlune::~Marlune() { Kill(); }
+
+bool Marlune::running() const {
+  return pi_.hProcess && WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+bool Marlune::WaitForExit(std::chrono::milliseconds timeout) const {
+  return pi_.hProcess && WaitForSingleObject(pi_.hProcess, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
+}
+
+bool Marlune::WaitForWindows(std::chrono::milliseconds timeout) {
+  if (!started()) return false;
+  return WaitUntil(
+      [&] {
+        app_ = FindTopLevel(pid(), kAppClass);
+        form_ = FindTopLevel(pid(), kFormClass);
+        return app_ && form_ && GetDlgItem(form_, Button1);
+      },
+      timeout);
+}
+
+bool Marlune::WaitForFormVisible(std::chrono::milliseconds timeout) {
+  return WaitUntil([&] { return IsWindowVisible(form_) && !IsIconic(form_); }, timeout);
+}
+
+bool Marlune::RestoreFromTaskbar() {
+  HWND button = nullptr;
+  WaitUntil([&] { return (button = TaskbarButtonFor(app_)) != nullptr; }, std::chrono::seconds(3));
+  if (!button) return false;
+  const POINT p = Centre(WindowRect(button));
+  MouseClick(p.x, p.y);
+  return WaitForFormVisible();
+}
+
+void Marlune::Kill() {
+  if (!pi_.hProcess) return;
+  if (running()) TerminateProcess(pi_.hProcess, 99);
+  WaitForSingleObject(pi_.hProcess, 5000);
+  CloseHandle(pi_.hProcess);
+  CloseHandle(pi_.hThread);
+  pi_ = {};
+}
+
+}  // namespace e2e

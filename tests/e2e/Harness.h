@@ -1,0 +1,180 @@
+// Tools for driving the real Marlune.exe from another Windows process under
+// Wine: launching it in a clean folder, finding its windows, sending real
+// mouse and keyboard input, and reading back screen pixels and file bytes.
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+using Bytes = std::string;  // raw file content, Windows-1251 where it is text
+
+// The settings file that every start reads and every choice rewrites.
+inline const wchar_t kSettingsPath[] = L"C:\\Marlune.log";
+
+// Window classes and control IDs of the program.
+inline const wchar_t kAppClass[] = L"MarluneApp";
+inline const wchar_t kFormClass[] = L"MarluneForm";
+inline const wchar_t kFormCaption[] = L"Marlune   (v1.1)";
+inline const wchar_t kTitle[] = L"Marlune";
+enum ControlId : int { Disk1 = 101, Size1 = 102, Style1 = 103, Fon1 = 104, Time1 = 105, Color1 = 106, Button1 = 107 };
+
+// The two Cyrillic style entries, as the file holds them and as the lists show them.
+inline const Bytes kUsed1251 = "\xC7\xE0\xED\xFF\xF2\xEE";                  // Занято
+inline const Bytes kFree1251 = "\xD1\xE2\xEE\xE1\xEE\xE4\xED\xEE";          // Свободно
+inline const wchar_t kUsedW[] = L"\x0417\x0430\x043D\x044F\x0442\x043E";
+inline const wchar_t kFreeW[] = L"\x0421\x0432\x043E\x0431\x043E\x0434\x043D\x043E";
+
+// Six lines joined with CR LF after each, as the program writes them.
+Bytes SettingsText(const std::vector<Bytes>& lines);
+// The file a first start writes: C:, Mb, Свободно, background, Lime, 500.
+std::vector<Bytes> DefaultLines();
+
+// Polls `done` every 20 ms until it holds or `timeout` passes.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
+// ---- files -------------------------------------------------------------
+std::optional<Bytes> ReadBytes(const std::wstring& path);
+void WriteBytes(const std::wstring& path, const Bytes& bytes);
+// Removes the settings file, or the folder standing in its place.
+void RemoveSettings();
+std::optional<FILETIME> LastWriteTime(const std::wstring& path);
+// Printable form of file bytes for failure messages.
+std::string Escaped(const Bytes& bytes);
+
+// ---- screen --------------------------------------------------------------
+COLORREF Pixel(int x, int y);
+int ScreenWidth();
+int ScreenHeight();
+// Repaints the top right corner of the desktop so that a reading painted by an
+// earlier run is gone: a short-lived window over it makes the desktop redraw.
+void WipeOverlayArea();
+// Number of pixels of colour `c` in [x0,x1) × [y0,y1), clipped to the screen.
+int CountPixels(COLORREF c, int x0, int y0, int x1, int y1);
+std::string ColourName(COLORREF c);
+
+// The overlay's place and the cell height of its font, as this process gets
+// the font from the same request the program makes.
+struct OverlayFont {
+  HFONT font = nullptr;
+  int cellHeight = 0;
+  OverlayFont();
+  ~OverlayFont();
+  OverlayFont(const OverlayFont&) = delete;
+  OverlayFont& operator=(const OverlayFont&) = delete;
+};
+int OverlayX();
+constexpr int kOverlayY = 7;
+// Renders `text` as the overlay would paint it and compares it with the screen
+// at the overlay position, column by column up to the screen's right edge.
+// Gives the number of differing pixels (0 = identical).
+int OverlayMismatch(const std::string& text, COLORREF textColour, COLORREF background);
+
+// ---- input ---------------------------------------------------------------
+void MouseClick(int x, int y);
+void MouseDoubleClick(int x, int y);
+void KeyTap(WORD vk);
+void KeyChord(WORD modifier, WORD vk);
+void TypeChar(wchar_t c);
+// Lets the target process handle what was sent.
+void Settle(DWORD ms = 150);
+
+// ---- windows -------------------------------------------------------------
+std::wstring ClassOf(HWND h);
+std::wstring TextOf(HWND h);
+RECT WindowRect(HWND h);
+POINT Centre(const RECT& r);
+bool IsTopmost(HWND h);
+std::vector<HWND> TopLevelWindows(DWORD pid, bool visibleOnly);
+HWND FindTopLevel(DWORD pid, const wchar_t* cls, bool visibleOnly = false);
+HWND FindChild(HWND parent, const wchar_t* cls, int id = -1);
+std::vector<HWND> Children(HWND parent, const wchar_t* cls);
+// The taskbar button that stands for `owner`, if the taskbar shows one.
+HWND TaskbarButtonFor(HWND owner);
+HWND FocusOf(DWORD threadId);
+
+// ---- combo boxes -----------------------------------------------------------
+int CurSel(HWND combo);
+int ItemCount(HWND combo);
+std::wstring ItemText(HWND combo, int index);
+std::vector<std::wstring> Items(HWND combo);
+std::wstring EditText(HWND combo);
+HWND EditOf(HWND combo);
+bool IsDropped(HWND combo);
+// The drop-down list window that an open combo shows.
+HWND OpenList(DWORD pid);
+
+// ---- message boxes ---------------------------------------------------------
+struct Box {
+  HWND hwnd = nullptr;
+  std::wstring caption;
+  std::wstring text;
+  std::vector<std::wstring> buttons;
+  bool hasIcon = false;
+  RECT iconRect{};
+};
+std::optional<Box> FindBox(DWORD pid);
+std::optional<Box> WaitForBox(DWORD pid, std::chrono::milliseconds timeout);
+// Red pixels inside the box's icon: the error icon is the red one.
+int RedIconPixels(const Box& box);
+
+// ---- the program -----------------------------------------------------------
+struct LaunchOptions {
+  WORD showWindow = SW_SHOWDEFAULT;  // STARTUPINFO request; SW_SHOWDEFAULT = none
+  std::wstring exeName = L"Marlune.exe";
+};
+
+// One run of Marlune.exe from its own copy in a fresh folder. The destructor
+// ends it, so that no test leaves a process or a box behind.
+class Marlune {
+ public:
+  explicit Marlune(const LaunchOptions& options = {});
+  ~Marlune();
+  Marlune(const Marlune&) = delete;
+  Marlune& operator=(const Marlune&) = delete;
+
+  DWORD pid() const { return pi_.dwProcessId; }
+  DWORD tid() const { return pi_.dwThreadId; }
+  HANDLE process() const { return pi_.hProcess; }
+  bool started() const { return pi_.hProcess != nullptr; }
+  bool running() const;
+  bool WaitForExit(std::chrono::milliseconds timeout) const;
+
+  // Both top-level windows exist (the form may still be hidden).
+  bool WaitForWindows(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  HWND app() const { return app_; }
+  HWND form() const { return form_; }
+  HWND control(int id) const { return GetDlgItem(form_, id); }
+
+  // Restores the program with a real click on its taskbar button and waits
+  // for the main window to show.
+  bool RestoreFromTaskbar();
+  bool WaitForFormVisible(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+  void Kill();
+
+ private:
+  PROCESS_INFORMATION pi_{};
+  HWND app_ = nullptr;
+  HWND form_ = nullptr;
+};
+
+// Where the suite finds the program: %MARLUNE_EXE%, else C:\e2e\Marlune.exe.
+std::wstring ProgramPath();
+
+// ---- list handling with real input -------------------------------------------
+// Opens `combo`'s list with a click on its arrow; gives the list window.
+HWND DropDown(HWND combo, DWORD pid);
+// Clicks entry `index` of the open list, scrolling it with the wheel first
+// when the entry is out of view.
+bool ClickEntry(HWND list, int index);
+// Puts the keyboard focus into the combo's edit field with a click.
+void FocusEdit(HWND combo);
+
+}  // namespace e2e

@@ -1,0 +1,221 @@
+// Start, showing and end of Marlune.exe: the settings file of a first start,
+// the two top-level windows, the taskbar restore, the maximized start and
+// closing without writing.
+#include "Fixture.h"
+
+namespace e2e {
+namespace {
+
+bool SameTime(const std::optional<FILETIME>& a, const std::optional<FILETIME>& b) {
+  return a && b && CompareFileTime(&*a, &*b) == 0;
+}
+
+TEST_F(E2E, FirstStartWritesTheFortyOneDefaultBytes) {
+  Marlune& m = Start();
+  const Bytes expected = Bytes("C:\r\nMb\r\n") + kFree1251 + "\r\nbackground\r\nLime\r\n500\r\n";
+  ASSERT_EQ(expected.size(), 41u);
+  EXPECT_TRUE(WaitUntil([&] { return ReadBytes(kSettingsPath) == expected; }, 5s))
+      << "c:\\Marlune.log holds " << Escaped(Settings());
+  EXPECT_TRUE(m.running());
+}
+
+// The defaults go into the file only: the lists keep no selection and show
+// the texts the window was built with.
+TEST_F(E2E, FirstStartLeavesEveryListWithoutSelection) {
+  Marlune& m = Start();
+  ASSERT_TRUE(WaitUntil([] { return ReadBytes(kSettingsPath).has_value(); }, 5s));
+  const struct {
+    int id;
+    const wchar_t* text;
+  } lists[] = {{Disk1, L"C:"}, {Size1, L"Mb"}, {Style1, kFreeW}, {Fon1, L"BG"}, {Color1, L"Lime"}, {Time1, L"500"}};
+  for (const auto& l : lists) {
+    SCOPED_TRACE("control " + std::to_string(l.id));
+    EXPECT_EQ(CurSel(m.control(l.id)), -1);
+    EXPECT_EQ(Narrow(EditText(m.control(l.id))), Narrow(l.text));
+  }
+}
+
+TEST_F(E2E, DefaultFileAtTheNextStartSelectsItsEntriesAndIsNotWritten) {
+  WriteSettings(DefaultLines());
+  const auto before = LastWriteTime(kSettingsPath);
+  Sleep(1100);  // so that any rewrite would show in the file's time
+  Marlune& m = Start();
+  const struct {
+    int id;
+    int index;
+  } expected[] = {{Disk1, 0}, {Size1, 1}, {Style1, 1}, {Fon1, 16}, {Color1, 15}, {Time1, 2}};
+  for (const auto& e : expected) {
+    SCOPED_TRACE("control " + std::to_string(e.id));
+    EXPECT_TRUE(WaitUntil([&] { return CurSel(m.control(e.id)) == e.index; }, 2s))
+        << "CB_GETCURSEL gives " << CurSel(m.control(e.id));
+  }
+  EXPECT_TRUE(WaitForOverlay(GetSysColor(COLOR_BACKGROUND), RGB(0, 255, 0)));
+  EXPECT_EQ(Settings(), SettingsText(DefaultLines()));
+  EXPECT_TRUE(SameTime(LastWriteTime(kSettingsPath), before));
+}
+
+TEST_F(E2E, StartsAsMinimizedTaskbarEntryWithHiddenTopmostWindow) {
+  Marlune& m = Start();
+  ASSERT_TRUE(m.form());
+  EXPECT_EQ(Narrow(TextOf(m.app())), "Marlune");
+  EXPECT_EQ(Narrow(TextOf(m.form())), Narrow(kFormCaption));
+  EXPECT_TRUE(IsIconic(m.app()));
+  EXPECT_FALSE(IsWindowVisible(m.form()));
+  EXPECT_TRUE(IsTopmost(m.form()));
+  RECT client{};
+  GetClientRect(m.form(), &client);
+  EXPECT_EQ(client.right, 210);
+  EXPECT_EQ(client.bottom, 126);
+  EXPECT_TRUE(WaitUntil([&] { return TaskbarButtonFor(m.app()) != nullptr; }, 3s))
+      << "no taskbar button for the application window";
+  EXPECT_EQ(TaskbarButtonFor(m.form()), nullptr) << "the main window has a taskbar button of its own";
+  // Only the application and the main window: no stray visible window.
+  for (HWND h : TopLevelWindows(m.pid(), true)) {
+    EXPECT_TRUE(h == m.app() || h == m.form()) << "visible window of class " << Narrow(ClassOf(h));
+  }
+}
+
+TEST_F(E2E, ListsHoldTheirEntries) {
+  Marlune& m = Start();
+  // Disk1: C: and then every drive from D: to I: that has free space.
+  std::vector<std::wstring> drives = {L"C:"};
+  for (wchar_t d = L'D'; d <= L'I'; ++d) {
+    const std::wstring root = std::wstring(1, d) + L":\\";
+    ULARGE_INTEGER avail{}, total{};
+    if ((GetLogicalDrives() >> (d - L'A')) & 1)
+      if (GetDiskFreeSpaceExW(root.c_str(), &avail, &total, nullptr) && avail.QuadPart > 0)
+        drives.push_back(std::wstring(1, d) + L":");
+  }
+  const std::vector<std::wstring> colours = {L"White", L"Black", L"Fuchsia", L"Maroon", L"Yellow", L"Purple",
+                                             L"Green", L"Silver", L"Navy",    L"Aqua",   L"Olive",  L"Gray",
+                                             L"Teal",  L"Red",    L"Blue",    L"Lime",   L"BG"};
+  const struct {
+    int id;
+    std::vector<std::wstring> entries;
+  } lists[] = {{Disk1, drives},
+               {Size1, {L"Gb", L"Mb"}},
+               {Style1, {kUsedW, kFreeW}},
+               {Fon1, colours},
+               {Color1, colours},
+               {Time1, {L"1000", L"750", L"500", L"250", L"100"}}};
+  for (const auto& l : lists) {
+    SCOPED_TRACE("control " + std::to_string(l.id));
+    HWND combo = m.control(l.id);
+    ASSERT_TRUE(combo);
+    EXPECT_EQ(ClassOf(combo), L"ComboBox");
+    EXPECT_EQ(GetWindowLongW(combo, GWL_STYLE) & 3, CBS_DROPDOWN);
+    std::vector<std::string> got, want;
+    for (const auto& s : Items(combo)) got.push_back(Narrow(s));
+    for (const auto& s : l.entries) want.push_back(Narrow(s));
+    EXPECT_EQ(got, want);
+  }
+  HWND button = m.control(Button1);
+  ASSERT_TRUE(button);
+  EXPECT_EQ(Narrow(TextOf(button)), "aboout...");
+}
+
+enum class RestoreBy { TaskbarClick, SysCommand };
+
+class RestoreTest : public E2E, public ::testing::WithParamInterface<RestoreBy> {};
+
+TEST_P(RestoreTest, FirstShowingIsCentredAndLaterOnesKeepThePlace) {
+  Marlune& m = Start();
+  ASSERT_TRUE(m.form());
+  if (GetParam() == RestoreBy::TaskbarClick) {
+    ASSERT_TRUE(m.RestoreFromTaskbar()) << "a click on the taskbar button did not show the main window";
+  } else {
+    SendMessageW(m.app(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    ASSERT_TRUE(m.WaitForFormVisible());
+  }
+  const RECT r = WindowRect(m.form());
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  EXPECT_EQ(r.left, (ScreenWidth() - w) / 2);
+  EXPECT_EQ(r.top, (ScreenHeight() - h) / 2);
+  EXPECT_TRUE(IsTopmost(m.form()));
+  EXPECT_FALSE(IsZoomed(m.form()));
+
+  // Put it elsewhere, minimize, restore: it comes back where it was put.
+  SetWindowPos(m.form(), nullptr, 40, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SendMessageW(m.form(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(m.form()) || IsIconic(m.form()); }, 3s));
+  if (GetParam() == RestoreBy::TaskbarClick)
+    ASSERT_TRUE(m.RestoreFromTaskbar());
+  else {
+    SendMessageW(m.app(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    ASSERT_TRUE(m.WaitForFormVisible());
+  }
+  const RECT again = WindowRect(m.form());
+  EXPECT_EQ(again.left, 40);
+  EXPECT_EQ(again.top, 30);
+  EXPECT_TRUE(IsTopmost(m.form()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RestoreTest, ::testing::Values(RestoreBy::TaskbarClick, RestoreBy::SysCommand),
+                         [](const auto& info) {
+                           return info.param == RestoreBy::TaskbarClick ? "TaskbarClick" : "SysCommand";
+                         });
+
+TEST_F(E2E, MaximizedLaunchShowsTheWindowAtOnce) {
+  LaunchOptions options;
+  options.showWindow = SW_SHOWMAXIMIZED;
+  Marlune& m = Start(options);
+  ASSERT_TRUE(m.form());
+  EXPECT_TRUE(m.WaitForFormVisible(5s)) << "the main window did not show without a restore";
+  EXPECT_TRUE(IsZoomed(m.form()));
+  EXPECT_TRUE(IsTopmost(m.form()));
+}
+
+enum class CloseBy { MessageWhileHidden, CloseButton, AltF4 };
+
+class CloseTest : public E2E, public ::testing::WithParamInterface<CloseBy> {};
+
+// Closing ends the process at once, saves nothing and leaves the last reading.
+TEST_P(CloseTest, EndsTheProcessWritingNothing) {
+  const auto lines = With(DefaultLines(), 4, "Navy");
+  WriteSettings(lines);
+  Sleep(1100);
+  const auto before = LastWriteTime(kSettingsPath);
+  Marlune& m = Start();
+  ASSERT_TRUE(m.form());
+  ASSERT_TRUE(WaitForOverlay(RGB(0, 0, 128), RGB(0, 255, 0)));
+  switch (GetParam()) {
+    case CloseBy::MessageWhileHidden:
+      PostMessageW(m.form(), WM_CLOSE, 0, 0);
+      break;
+    case CloseBy::CloseButton: {
+      ASSERT_TRUE(m.RestoreFromTaskbar());
+      const RECT r = WindowRect(m.form());
+      RECT client{};
+      GetClientRect(m.form(), &client);
+      POINT origin{0, 0};
+      ClientToScreen(m.form(), &origin);
+      // The close button is the rightmost one of the title bar.
+      const int titleMid = (r.top + origin.y) / 2;
+      const int frame = origin.x - r.left;
+      MouseClick(r.right - frame - GetSystemMetrics(SM_CXSIZE) / 2 - 1, titleMid);
+      break;
+    }
+    case CloseBy::AltF4:
+      ASSERT_TRUE(m.RestoreFromTaskbar());
+      FocusEdit(m.control(Disk1));
+      KeyChord(VK_MENU, VK_F4);
+      break;
+  }
+  EXPECT_TRUE(m.WaitForExit(5s)) << "Marlune.exe is still running";
+  EXPECT_EQ(Settings(), SettingsText(lines));
+  EXPECT_TRUE(SameTime(LastWriteTime(kSettingsPath), before)) << "the settings file was written on the way out";
+  EXPECT_TRUE(OverlayShows(RGB(0, 0, 128), RGB(0, 255, 0))) << "the last reading was erased: " << DescribeOverlay(RGB(0, 255, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CloseTest,
+                         ::testing::Values(CloseBy::MessageWhileHidden, CloseBy::CloseButton, CloseBy::AltF4),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case CloseBy::MessageWhileHidden: return "MessageWhileHidden";
+                             case CloseBy::CloseButton: return "CloseButton";
+                             default: return "AltF4";
+                           }
+                         });
+
+}  // namespace
+}  // namespace e2e
