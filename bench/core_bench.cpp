@@ -1,0 +1,118 @@
+// What one tick costs with every seam in memory: the reading text alone and
+// the whole TimerTimer (erase, queries, draw). Figures only; the shortest
+// interval a user can pick is 100 ms, so anything in microseconds is ample.
+
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "app/Form1.h"
+#include "app/MemoryList.h"
+#include "app/MessageDialog.h"
+#include "app/Selections.h"
+#include "app/Timer.h"
+#include "disk/ReadingText.h"
+#include "overlay/Painter.h"
+
+namespace {
+
+using namespace marlune;
+
+class MemoryVolumes final : public SpaceQuery {
+public:
+    SpaceFigures Query(DriveNumberT drive) const override
+    {
+        // A 465 GB volume with a changing free figure, so nothing folds away.
+        ++calls;
+        return {static_cast<SpaceValue>(123456789012LL + drive + (calls & 0xFFFF)), 499963174912LL};
+    }
+    mutable std::int64_t calls = 0;
+};
+
+class Comma final : public RegionalSettings {
+public:
+    std::string DecimalSeparator() const override { return ","; }
+};
+
+class MemorySurface final : public ScreenSurface {
+public:
+    explicit MemorySurface(std::size_t& drawn) : drawn_(drawn) {}
+    std::int32_t ScreenWidth() const override { return 1920; }
+    void PaintText(std::int32_t, std::int32_t, std::string_view text, TColor, TColor) override { drawn_ += text.size(); }
+
+private:
+    std::size_t& drawn_;
+};
+
+class MemoryScreen final : public Screen {
+public:
+    std::unique_ptr<ScreenSurface> Acquire() override { return std::make_unique<MemorySurface>(drawn); }
+    TColor SystemColourValue(std::uint32_t number) const override { return 0x00102030u + number; }
+    std::size_t drawn = 0;
+};
+
+class NoTimer final : public TimerDevice {
+public:
+    void Start(std::uint32_t) override {}
+    void Stop() noexcept override {}
+};
+
+class NoFiles final : public FileSystem {
+public:
+    std::unique_ptr<RawFile> OpenRead(const std::string&) override { return nullptr; }
+    std::unique_ptr<RawFile> OpenWrite(const std::string&) override { return nullptr; }
+    void Replace(const std::string&, const std::string&) override {}
+    void Remove(const std::string&) noexcept override {}
+};
+
+class NoDialog final : public MessageDialog {
+public:
+    void ShowMessage(const std::string&) override {}
+};
+
+void BM_BuildReadingText(benchmark::State& state)
+{
+    const MemoryVolumes volumes;
+    const Comma comma;
+    const auto style = static_cast<std::int32_t>(state.range(0));
+    const auto size = static_cast<std::int32_t>(state.range(1));
+    for (auto _ : state) {
+        std::string text = BuildReadingText("C:", style, size, volumes, comma);
+        benchmark::DoNotOptimize(text);
+    }
+}
+// style 1/0 (free/used) by size 1/0 (MB/GB)
+BENCHMARK(BM_BuildReadingText)->ArgNames({"style", "size"})->Args({1, 1})->Args({0, 1})->Args({1, 0})->Args({0, 0});
+
+MemoryList Make(const ListSetup& s) { return MemoryList(s.entries, s.initialText); }
+
+void BM_TimerTimerTick(benchmark::State& state)
+{
+    MemoryList disk = Make(DiskListSetup()), sizeList = Make(SizeListSetup()), style = Make(StyleListSetup()),
+               fon = Make(FonListSetup()), color = Make(ColorListSetup()), time = Make(TimeListSetup());
+    disk.SetItemIndex(0);
+    sizeList.SetItemIndex(static_cast<std::int32_t>(state.range(0)));
+    style.SetItemIndex(0);
+    fon.SetItemIndex(16);  // the desktop colour: a system-colour lookup per paint
+    color.SetItemIndex(15);
+    NoTimer device;
+    TTimer timer(device, 500);
+    MemoryVolumes volumes;
+    MemoryScreen screen;
+    NoFiles files;
+    NoDialog dialog;
+    Comma comma;
+    TForm1 form({disk, sizeList, style, fon, color, time, timer}, {volumes, screen, files, dialog, comma, "unused"});
+    LastTextLength = 0;
+    for (auto _ : state)
+        form.TimerTimer();
+    benchmark::DoNotOptimize(screen.drawn);
+    state.counters["chars_per_tick"] = benchmark::Counter(static_cast<double>(screen.drawn),
+                                                          benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TimerTimerTick)->ArgName("size")->Arg(0)->Arg(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
