@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/ComboList.h"
-#include "app/MessageBox.h"
+#include "app/MessageDialog.h"
 #include "app/Timer.h"
 #include "disk/RegionalSettings.h"
 #include "disk/SpaceQuery.h"
@@ -30,7 +30,7 @@ struct FormServices {
     const SpaceQuery& drives;
     Screen& screen;
     FileSystem& files;
-    MessageBox& messages;
+    MessageDialog& messages;
     const RegionalSettings& regional;
     std::string settingsPath;
 };

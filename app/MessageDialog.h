@@ -6,9 +6,9 @@ namespace marlune {
 
 // The simple modal message box: the text (Windows-1251), one OK button, the
 // application title as caption. Returns once the user has closed it.
-class MessageBox {
+class MessageDialog {
 public:
-    virtual ~MessageBox() = default;
+    virtual ~MessageDialog() = default;
     virtual void ShowMessage(const std::string& text) = 0;
 };
 

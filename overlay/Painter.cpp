@@ -19,7 +19,7 @@ void PaintOverlayText(Screen& screen, std::string_view text, TColor textColour, 
     const std::int32_t width = surface->ScreenWidth();
     if (text.empty())
         return;
-    surface->DrawText(width - kOverlayRightOffset, kOverlayTop, text, ResolveColour(textColour, screen),
+    surface->PaintText(width - kOverlayRightOffset, kOverlayTop, text, ResolveColour(textColour, screen),
                       ResolveColour(backColour, screen));
 }
 

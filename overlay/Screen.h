@@ -16,7 +16,7 @@ public:
     virtual ~ScreenSurface() = default;
     virtual std::int32_t ScreenWidth() const = 0;
     // Text in Windows-1251, colours already resolved to RGB.
-    virtual void DrawText(std::int32_t x, std::int32_t y, std::string_view text, TColor textRgb, TColor backRgb) = 0;
+    virtual void PaintText(std::int32_t x, std::int32_t y, std::string_view text, TColor textRgb, TColor backRgb) = 0;
 };
 
 class Screen {

@@ -84,7 +84,7 @@ void LoadSettings(const SettingsFile& settings, const SettingsTargets& targets)
 }
 
 void SaveSettingsLine(const SettingsFile& settings, int line, const std::optional<std::string>& newText,
-                      MessageBox& messages)
+                      MessageDialog& messages)
 {
     SettingsLines lines{};
     TextFile file(settings.fs);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/ComboList.h"
-#include "app/MessageBox.h"
+#include "app/MessageDialog.h"
 #include "app/Timer.h"
 #include "settings/FileSystem.h"
 #include "settings/TextFile.h"
@@ -57,6 +57,6 @@ void LoadSettings(const SettingsFile& settings, const SettingsTargets& targets);
 // read. A failure to read or to start the write is reported in the message
 // box; only a failure of the final write-out is thrown.
 void SaveSettingsLine(const SettingsFile& settings, int line, const std::optional<std::string>& newText,
-                      MessageBox& messages);
+                      MessageDialog& messages);
 
 }  // namespace marlune

@@ -1,0 +1,191 @@
+#include "app/Application_win.h"
+
+#include "app/AppRules.h"
+#include "app/FormDescription.h"
+#include "app/WideText_win.h"
+#include "app/Resources_win.h"
+
+namespace marlune::win {
+
+namespace {
+constexpr wchar_t kClassName[] = L"MarluneApp";
+constexpr UINT kActivateMain = WM_APP + 1;
+
+std::wstring ModuleTitle(HINSTANCE instance)
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetModuleFileNameW(instance, path.data(), static_cast<DWORD>(path.size()));
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    return Widen(ApplicationTitle(Narrow(path)));
+}
+
+// While a box of ours is open the main window steps down from always-on-top
+// so the box shows above it; the outermost box puts it back.
+class TopmostPause {
+public:
+    TopmostPause(HWND main, int& depth) : main_(main), depth_(depth)
+    {
+        if (depth_++ == 0 && main_)
+            Set(HWND_NOTOPMOST);
+    }
+    TopmostPause(const TopmostPause&) = delete;
+    TopmostPause& operator=(const TopmostPause&) = delete;
+    ~TopmostPause()
+    {
+        if (--depth_ == 0 && main_ && ::IsWindow(main_))
+            Set(HWND_TOPMOST);
+    }
+
+private:
+    void Set(HWND where)
+    {
+        ::SetWindowPos(main_, where, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    }
+    HWND main_;
+    int& depth_;
+};
+
+}  // namespace
+
+std::string ExceptionText(std::exception_ptr error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+    }
+    return "Unknown error";
+}
+
+Application::Application(HINSTANCE instance) : instance_(instance), title_(ModuleTitle(instance)) {}
+
+Application::~Application()
+{
+    if (hwnd_)
+        ::DestroyWindow(hwnd_);
+}
+
+void Application::Create()
+{
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = &Application::Thunk;
+    wc.hInstance = instance_;
+    wc.hIcon = ::LoadIconW(instance_, MAKEINTRESOURCEW(kProgramIcon));
+    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = kClassName;
+    ::RegisterClassExW(&wc);
+
+    // No size: only the taskbar entry ever shows of this window.
+    const int x = ::GetSystemMetrics(SM_CXSCREEN) / 2;
+    const int y = ::GetSystemMetrics(SM_CYSCREEN) / 2;
+    ::CreateWindowExW(0, kClassName, title_.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, x, y, 0,
+                      0, nullptr, nullptr, instance_, this);
+}
+
+int Application::Run(int showCommand)
+{
+    if (showCommand == SW_SHOWMAXIMIZED) {
+        ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+        ShowMain(SW_SHOWMAXIMIZED);
+    } else {
+        ::ShowWindow(hwnd_, SW_SHOWMINNOACTIVE);
+    }
+
+    MSG msg;
+    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (main_ && ::IsDialogMessageW(main_, &msg))
+            continue;
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+    return static_cast<int>(msg.wParam);
+}
+
+void Application::ShowMain(int showCommand)
+{
+    if (!main_)
+        return;
+    if (!mainPlaced_) {
+        RECT r{};
+        ::GetWindowRect(main_, &r);
+        const auto place = CentredPlace(::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN),
+                                        r.right - r.left, r.bottom - r.top);
+        ::SetWindowPos(main_, nullptr, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        mainPlaced_ = true;
+    }
+    ::ShowWindow(main_, showCommand);
+    ::SetForegroundWindow(main_);
+}
+
+void Application::Minimize()
+{
+    if (!::IsIconic(hwnd_))
+        ::ShowWindow(hwnd_, SW_MINIMIZE);
+}
+
+void Application::Restore()
+{
+    if (::IsIconic(hwnd_))
+        ::ShowWindow(hwnd_, SW_RESTORE);
+    else
+        ShowMain(::IsZoomed(main_) ? SW_SHOW : SW_SHOWNORMAL);
+}
+
+void Application::Modal(const std::wstring& text, UINT flags)
+{
+    TopmostPause pause(main_, modalDepth_);
+    // Owned by no window and modal to all of ours: centred on the screen.
+    ::MessageBoxW(nullptr, text.c_str(), title_.c_str(), flags | MB_TASKMODAL | MB_SETFOREGROUND);
+}
+
+void Application::ShowMessage(const std::string& text) { Modal(Widen(text), MB_OK); }
+
+void Application::ShowException(std::exception_ptr error)
+{
+    Modal(Widen(ErrorBoxText(ExceptionText(error))), MB_OK | MB_ICONERROR);
+}
+
+LRESULT Application::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_SIZE:
+        // The taskbar may restore or minimize us by any route; follow the state.
+        if (wParam == SIZE_MINIMIZED) {
+            if (main_)
+                ::ShowWindow(main_, SW_HIDE);
+        } else if (wParam == SIZE_RESTORED && main_ && !::IsWindowVisible(main_)) {
+            ShowMain(::IsZoomed(main_) ? SW_SHOW : SW_SHOWNORMAL);
+        }
+        return 0;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam))
+            ::PostMessageW(hwnd_, kActivateMain, 0, 0);
+        return 0;
+    case kActivateMain:
+        if (main_ && ::IsWindowVisible(main_) && ::IsWindowEnabled(main_))
+            ::SetActiveWindow(main_);
+        return 0;
+    case WM_GETMINMAXINFO: {
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMinTrackSize = {0, 0};
+        return 0;
+    }
+    case WM_CLOSE:
+        if (main_)
+            ::PostMessageW(main_, WM_CLOSE, 0, 0);
+        return 0;
+    default:
+        return ::DefWindowProcW(hwnd_, msg, wParam, lParam);
+    }
+}
+
+}  // namespace marlune::win

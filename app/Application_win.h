@@ -1,0 +1,51 @@
+#pragma once
+// The program as a whole on the desktop: its title, its taskbar entry (a
+// hidden window of its own, so the entry can bear the title while the main
+// window has its caption), the message loop and the two modal boxes.
+
+#include <windows.h>
+
+#include <exception>
+#include <string>
+
+#include "app/BaseWindow_win.h"
+
+namespace marlune::win {
+
+class Application final : public BaseWindow<Application> {
+public:
+    explicit Application(HINSTANCE instance);
+    ~Application();
+
+    void Create();
+    void SetMainWindow(HWND main) noexcept { main_ = main; }
+    const std::wstring& Title() const noexcept { return title_; }
+
+    // Applies the launcher's show request, then runs until the main window closes.
+    int Run(int showCommand);
+
+    void Minimize();
+    void Restore();
+
+    // The simple message box (text in Windows-1251) and the error box.
+    void ShowMessage(const std::string& text);
+    void ShowException(std::exception_ptr error);
+
+    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    void OnUncaught(std::exception_ptr error) { ShowException(error); }
+
+private:
+    void ShowMain(int showCommand);
+    void Modal(const std::wstring& text, UINT flags);
+
+    HINSTANCE instance_;
+    std::wstring title_;
+    HWND main_ = nullptr;
+    bool mainPlaced_ = false;
+    int modalDepth_ = 0;
+};
+
+// Text of an escaped exception as the error box shows it (Windows-1251).
+std::string ExceptionText(std::exception_ptr error);
+
+}  // namespace marlune::win

@@ -1,0 +1,344 @@
+#include "app/MainForm_win.h"
+
+#include <cwchar>
+
+#include "app/AppRules.h"
+#include "app/Exceptions.h"
+#include "app/FormDescription.h"
+#include "app/Resources_win.h"
+#include "app/Selections.h"
+#include "app/WideText_win.h"
+
+namespace marlune::win {
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"MarluneForm";
+constexpr UINT_PTR kTimerId = 1;
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr DWORD kExStyle = WS_EX_TOPMOST;
+
+// Control identifiers, by ListId order: Disk1, Size1, Style1, Fon1, Color1, Time1.
+constexpr std::array<int, 6> kListIds = {101, 102, 103, 104, 106, 105};
+constexpr int kButtonId = 107;
+
+using Handler = void (TForm1::*)();
+constexpr std::array<Handler, 6> kSelectHandlers = {&TForm1::SelDisk, &TForm1::SelSize,  &TForm1::SelStyle,
+                                                    &TForm1::SelFon,  &TForm1::SelColor, &TForm1::SelTime};
+
+ListSetup SetupOf(ListId id)
+{
+    switch (id) {
+    case ListId::Disk1: return DiskListSetup();
+    case ListId::Size1: return SizeListSetup();
+    case ListId::Style1: return StyleListSetup();
+    case ListId::Fon1: return FonListSetup();
+    case ListId::Color1: return ColorListSetup();
+    case ListId::Time1: return TimeListSetup();
+    case ListId::None: break;
+    }
+    return {};
+}
+
+bool FaceIs(HFONT font, const char* face)
+{
+    WindowDc dc(nullptr);
+    if (!dc)
+        return true;
+    Selection selected(dc.get(), font);
+    wchar_t actual[LF_FACESIZE] = {};
+    ::GetTextFaceW(dc.get(), LF_FACESIZE, actual);
+    return ::lstrcmpiW(actual, Widen(face).c_str()) == 0;
+}
+
+// The described face, or its stand-in where the system lacks it.
+Font MakeFont(const FontDescription& d, int height)
+{
+    LOGFONTW lf{};
+    lf.lfHeight = -height;
+    lf.lfWeight = d.bold ? FW_BOLD : FW_NORMAL;
+    lf.lfCharSet = d.cyrillic ? RUSSIAN_CHARSET : DEFAULT_CHARSET;
+    lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
+    lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+    lf.lfQuality = DEFAULT_QUALITY;
+    lf.lfPitchAndFamily = DEFAULT_PITCH;
+    std::wcsncpy(lf.lfFaceName, Widen(d.face).c_str(), LF_FACESIZE - 1);
+    Font font(::CreateFontIndirectW(&lf));
+    if (font && !FaceIs(font.get(), d.face)) {
+        std::wcsncpy(lf.lfFaceName, Widen(d.fallbackFace).c_str(), LF_FACESIZE - 1);
+        Font fallback(::CreateFontIndirectW(&lf));
+        if (fallback)
+            font = std::move(fallback);
+    }
+    return font;
+}
+
+SIZE TextSize(HFONT font, const std::wstring& text)
+{
+    SIZE size{};
+    WindowDc dc(nullptr);
+    if (dc) {
+        Selection selected(dc.get(), font);
+        ::GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
+    }
+    return size;
+}
+
+void SetFont(HWND control, const Font& font)
+{
+    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
+}
+
+}  // namespace
+
+MainForm::MainForm(Application& app, HINSTANCE instance) : app_(app), instance_(instance) {}
+
+MainForm::~MainForm()
+{
+    form_.reset();
+    timer_.reset();
+    if (hwnd_)
+        ::DestroyWindow(hwnd_);
+}
+
+void MainForm::Create()
+{
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = &MainForm::Thunk;
+    wc.hInstance = instance_;
+    wc.hIcon = ::LoadIconW(instance_, MAKEINTRESOURCEW(kWindowIcon));
+    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = kClassName;
+    ::RegisterClassExW(&wc);
+
+    ::CreateWindowExW(kExStyle, kClassName, Widen(kWindowCaption).c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                      100, 100, app_.Handle(), nullptr, instance_, this);
+    if (!hwnd_)
+        throw Exception("The main window cannot be created");
+
+    int dpi = 96;
+    {
+        WindowDc dc(nullptr);
+        if (dc)
+            dpi = ::GetDeviceCaps(dc.get(), LOGPIXELSY);
+    }
+    BuildControls(dpi);
+
+    drives_ = MakePlatformSpaceQuery();
+    files_ = MakePlatformFileSystem();
+    regional_ = MakePlatformRegionalSettings();
+    TimerDevice& device = *this;
+    MessageDialog& messages = *this;
+    try {
+        timer_ = std::make_unique<TTimer>(device, kDescriptionInterval);
+    } catch (...) {
+        app_.ShowException(std::current_exception());
+        timer_ = std::make_unique<TTimer>(device, 0);
+    }
+
+    form_ = std::make_unique<TForm1>(
+        FormControls{lists_[0], lists_[1], lists_[2], lists_[3], lists_[4], lists_[5], *timer_},
+        FormServices{*drives_, screen_, *files_, messages, *regional_, PlatformSettingsPath()});
+    app_.SetMainWindow(hwnd_);
+
+    Guarded([this] { form_->FormCreate(); });
+    lists_[static_cast<int>(ListId::Disk1)].FitDropDown(kMaxDropDownRows);
+}
+
+void MainForm::BuildControls(int dpi)
+{
+    windowFont_ = MakeFont(kWindowFont, ScaledFontHeight(kWindowFont.charHeight, dpi));
+    SetFont(hwnd_, windowFont_);
+    const int measured = TextSize(windowFont_.get(), L"0").cy;
+    auto S = [measured](int v) { return Scale(v, measured); };
+
+    listFont_ = MakeFont(kListFont, S(kListFont.charHeight));
+    colourListFont_ = MakeFont(kColourListFont, S(kColourListFont.charHeight));
+    labelFont_ = MakeFont(kLabelFont, S(kLabelFont.charHeight));
+
+    RECT outer{0, 0, S(kClientWidth), S(kClientHeight)};
+    ::AdjustWindowRectEx(&outer, kStyle, FALSE, kExStyle);
+    ::SetWindowPos(hwnd_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+    std::size_t labelCount = 0;
+    for (const auto& c : kControls) {
+        const std::wstring text = Widen(c.text);
+        const int x = S(c.left), y = S(c.top), w = S(c.width), h = S(c.height);
+        switch (c.kind) {
+        case ControlKind::GroupBox: {
+            HWND box = ::CreateWindowExW(0, L"BUTTON", text.c_str(), WS_CHILD | WS_VISIBLE | BS_GROUPBOX, x, y, w, h,
+                                         hwnd_, nullptr, instance_, nullptr);
+            SetFont(box, windowFont_);
+            break;
+        }
+        case ControlKind::Label: {
+            const SIZE size = TextSize(labelFont_.get(), text);  // as large as its text
+            HWND label = ::CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
+                                           x, y, size.cx, size.cy, hwnd_, nullptr, instance_, nullptr);
+            SetFont(label, labelFont_);
+            if (labelCount < labels_.size())
+                labels_[labelCount++] = label;
+            break;
+        }
+        case ControlKind::Button: {
+            button_ = ::CreateWindowExW(0, L"BUTTON", text.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                                        x, y, w, h, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButtonId)),
+                                        instance_, nullptr);
+            SetFont(button_, windowFont_);
+            break;
+        }
+        case ControlKind::List: {
+            const auto index = static_cast<std::size_t>(c.list);
+            HWND combo = ::CreateWindowExW(
+                0, L"COMBOBOX", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
+                x, y, w, h * 10, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListIds[index])), instance_,
+                nullptr);
+            SetFont(combo, c.font == &kColourListFont ? colourListFont_ : listFont_);
+            ComboBox& list = lists_[index];
+            list.Attach(combo, [this, index] { Guarded([this, index] { ((*form_).*kSelectHandlers[index])(); }); });
+            const ListSetup setup = SetupOf(c.list);
+            for (const auto& entry : setup.entries)
+                list.Append(entry);
+            list.SetEdit({setup.initialText, 0, 0});
+            list.FitDropDown(kMaxDropDownRows);
+            break;
+        }
+        }
+    }
+}
+
+template <typename Handler>
+void MainForm::Guarded(Handler handler)
+{
+    try {
+        handler();
+    } catch (...) {
+        app_.ShowException(std::current_exception());
+    }
+}
+
+void MainForm::Tick()
+{
+    try {
+        form_->TimerTimer();
+    } catch (...) {
+        // At short intervals every tick could fail while the box is up;
+        // one box at a time, the next failure reports once it is closed.
+        if (tickErrorShowing_)
+            return;
+        tickErrorShowing_ = true;
+        app_.ShowException(std::current_exception());
+        tickErrorShowing_ = false;
+    }
+}
+
+void MainForm::Start(std::uint32_t intervalMs)
+{
+    if (::SetTimer(hwnd_, kTimerId, intervalMs, nullptr) == 0)
+        throw EOutOfResources(kNotEnoughTimers);
+}
+
+void MainForm::Stop() noexcept
+{
+    if (hwnd_)
+        ::KillTimer(hwnd_, kTimerId);
+}
+
+ComboBox* MainForm::ListOf(HWND control)
+{
+    for (auto& list : lists_)
+        if (control && (control == list.Handle() || control == list.EditHandle() || control == list.ListHandle()))
+            return &list;
+    return nullptr;
+}
+
+LRESULT MainForm::ControlColour(UINT msg, HDC dc, HWND control)
+{
+    if (msg == WM_CTLCOLORSTATIC) {
+        const bool isLabel = control == labels_[0] || control == labels_[1];
+        ::SetTextColor(dc, isLabel ? static_cast<COLORREF>(kLabelFont.colour) : ::GetSysColor(COLOR_WINDOWTEXT));
+        ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
+        return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+    }
+    if (ListOf(control) != nullptr) {
+        ::SetTextColor(dc, static_cast<COLORREF>(kListFont.colour));
+        ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
+    }
+    return ::DefWindowProcW(hwnd_, msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control));
+}
+
+LRESULT MainForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_TIMER:
+        if (wParam == kTimerId && form_)
+            Tick();
+        return 0;
+
+    case WM_COMMAND: {
+        const int id = LOWORD(wParam);
+        const int code = HIWORD(wParam);
+        if (id == kButtonId && code == BN_CLICKED) {
+            Guarded([this] { form_->Button1Click(); });
+            return 0;
+        }
+        if (code == CBN_SELCHANGE)
+            if (ComboBox* list = ListOf(reinterpret_cast<HWND>(lParam)))
+                list->OnSelChange();
+        return 0;  // Enter and Esc outside an open list do nothing
+    }
+
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSTATIC:
+        return ControlColour(msg, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+
+    case WM_SETCURSOR: {
+        // The pointing hand over a list's frame and arrow and over the button;
+        // a list's edit field keeps its text cursor.
+        HWND over = reinterpret_cast<HWND>(wParam);
+        const ComboBox* list = ListOf(over);
+        if (LOWORD(lParam) == HTCLIENT && (over == button_ || (list && over == list->Handle()))) {
+            ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
+            return TRUE;
+        }
+        return ::DefWindowProcW(hwnd_, msg, wParam, lParam);
+    }
+
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = ::GetFocus();
+            if (focus && ::IsChild(hwnd_, focus))
+                lastFocus_ = focus;
+        } else {
+            ::SetFocus(lastFocus_ && ::IsWindow(lastFocus_) ? lastFocus_ : lists_[0].Handle());
+        }
+        return 0;
+
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_MINIMIZE) {
+            app_.Minimize();
+            return 0;
+        }
+        return ::DefWindowProcW(hwnd_, msg, wParam, lParam);
+
+    case WM_CLOSE:
+        ::DestroyWindow(hwnd_);
+        return 0;
+
+    case WM_DESTROY:
+        Stop();
+        app_.SetMainWindow(nullptr);
+        ::PostQuitMessage(0);
+        return 0;
+
+    default:
+        return ::DefWindowProcW(hwnd_, msg, wParam, lParam);
+    }
+}
+
+}  // namespace marlune::win

@@ -1,0 +1,67 @@
+#pragma once
+// The main window: the controls built from the window description, the
+// timer, and the wiring of every event to its handler, each guarded so an
+// error shows in the error box and the program goes on.
+
+#include <windows.h>
+
+#include <array>
+#include <memory>
+
+#include "app/Application_win.h"
+#include "app/BaseWindow_win.h"
+#include "app/ComboBox_win.h"
+#include "app/Form1.h"
+#include "app/GdiGuards_win.h"
+#include "app/MessageDialog.h"
+#include "app/Timer.h"
+#include "overlay/Screen_win.h"
+
+namespace marlune::win {
+
+class MainForm final : public BaseWindow<MainForm>, private TimerDevice, private marlune::MessageDialog {
+public:
+    MainForm(Application& app, HINSTANCE instance);
+    ~MainForm();
+
+    // Builds the window and its controls, starts the timer, then runs the
+    // creation handler. Nothing is shown.
+    void Create();
+
+    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    void OnUncaught(std::exception_ptr error) { app_.ShowException(error); }
+
+private:
+    // TimerDevice
+    void Start(std::uint32_t intervalMs) override;
+    void Stop() noexcept override;
+    // MessageDialog
+    void ShowMessage(const std::string& text) override { app_.ShowMessage(text); }
+
+    template <typename Handler>
+    void Guarded(Handler handler);
+    void Tick();
+    void BuildControls(int dpi);
+    ComboBox* ListOf(HWND control);
+    LRESULT ControlColour(UINT msg, HDC dc, HWND control);
+
+    Application& app_;
+    HINSTANCE instance_;
+
+    std::array<ComboBox, 6> lists_;  // Disk1, Size1, Style1, Fon1, Color1, Time1
+    HWND button_ = nullptr;
+    std::array<HWND, 2> labels_{};
+    Font windowFont_, listFont_, colourListFont_, labelFont_;
+
+    WindowsScreen screen_;
+    std::unique_ptr<SpaceQuery> drives_;
+    std::unique_ptr<FileSystem> files_;
+    std::unique_ptr<RegionalSettings> regional_;
+    std::unique_ptr<TTimer> timer_;
+    std::unique_ptr<TForm1> form_;
+
+    HWND lastFocus_ = nullptr;
+    bool tickErrorShowing_ = false;
+};
+
+}  // namespace marlune::win

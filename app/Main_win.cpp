@@ -1,0 +1,27 @@
+// The program's entry: build the main window, run its creation handler, then
+// the message loop until the window is closed.
+#include <windows.h>
+
+#include "app/Application_win.h"
+#include "app/MainForm_win.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    ::GetStartupInfoW(&startup);
+    const int show = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWDEFAULT;
+
+    try {
+        marlune::win::Application app(instance);
+        app.Create();
+        marlune::win::MainForm form(app, instance);
+        form.Create();
+        return app.Run(show);
+    } catch (...) {
+        // Only a window that cannot be made at all ends up here.
+        ::MessageBoxW(nullptr, L"Marlune cannot start: its window cannot be created.", L"Marlune",
+                      MB_OK | MB_ICONERROR);
+        return 1;
+    }
+}

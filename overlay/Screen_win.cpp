@@ -1,0 +1,74 @@
+#include "overlay/Screen_win.h"
+
+#include <windows.h>
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include "app/Exceptions.h"
+#include "app/GdiGuards_win.h"
+
+namespace marlune {
+namespace {
+
+constexpr int kOverlayPoints = 10;
+
+class WindowsSurface final : public ScreenSurface {
+public:
+    WindowsSurface(int fontHeight) : dc_(nullptr)
+    {
+        if (!dc_)
+            throw EInvalidOperation(kCanvasNoDrawing);
+        LOGFONTA lf{};
+        lf.lfHeight = -fontHeight;  // negative: the em height, not the cell
+        lf.lfWeight = FW_NORMAL;
+        lf.lfCharSet = DEFAULT_CHARSET;
+        lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
+        lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+        lf.lfQuality = DEFAULT_QUALITY;
+        lf.lfPitchAndFamily = DEFAULT_PITCH;
+        std::strcpy(lf.lfFaceName, "Arial Black");
+        font_ = win::Font(::CreateFontIndirectA(&lf));
+        if (font_)
+            selected_.emplace(dc_.get(), font_.get());
+    }
+
+    std::int32_t ScreenWidth() const override { return ::GetSystemMetrics(SM_CXSCREEN); }
+
+    void PaintText(std::int32_t x, std::int32_t y, std::string_view text, TColor textRgb, TColor backRgb) override
+    {
+        HDC dc = dc_.get();
+        ::SetTextColor(dc, static_cast<COLORREF>(textRgb));
+        ::SetBkColor(dc, static_cast<COLORREF>(backRgb));
+        ::SetBkMode(dc, OPAQUE);
+        ::ExtTextOutA(dc, x, y, 0, nullptr, text.data(), static_cast<UINT>(text.size()), nullptr);
+    }
+
+private:
+    win::WindowDc dc_;
+    win::Font font_;
+    std::optional<win::Selection> selected_;  // declared last: deselected first
+};
+
+}  // namespace
+
+WindowsScreen::WindowsScreen()
+{
+    int dpi = 96;
+    {
+        win::WindowDc dc(nullptr);
+        if (dc)
+            dpi = ::GetDeviceCaps(dc.get(), LOGPIXELSY);
+    }
+    fontHeight_ = static_cast<int>(std::lround(kOverlayPoints * dpi / 72.0));
+}
+
+std::unique_ptr<ScreenSurface> WindowsScreen::Acquire() { return std::make_unique<WindowsSurface>(fontHeight_); }
+
+TColor WindowsScreen::SystemColourValue(std::uint32_t number) const
+{
+    return static_cast<TColor>(::GetSysColor(static_cast<int>(number)));
+}
+
+}  // namespace marlune

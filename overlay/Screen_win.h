@@ -1,0 +1,20 @@
+#pragma once
+
+#include "overlay/Screen.h"
+
+namespace marlune {
+
+// The screen's device context, drawn on with the overlay font. The vertical
+// resolution is read once, at construction.
+class WindowsScreen final : public Screen {
+public:
+    WindowsScreen();
+    std::unique_ptr<ScreenSurface> Acquire() override;
+    TColor SystemColourValue(std::uint32_t number) const override;
+    int FontHeight() const noexcept { return fontHeight_; }
+
+private:
+    int fontHeight_;
+};
+
+}  // namespace marlune
