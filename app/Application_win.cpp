@@ -84,19 +84,22 @@ void Application::Create()
     wc.lpszClassName = kClassName;
     ::RegisterClassExW(&wc);
 
-    // No size: only the taskbar entry ever shows of this window.
+    // No size: only the taskbar entry ever shows of this window. It is born
+    // visible and minimized so that a shell watching for new windows sees a
+    // taskbar entry at once.
     const int x = ::GetSystemMetrics(SM_CXSCREEN) / 2;
     const int y = ::GetSystemMetrics(SM_CYSCREEN) / 2;
-    ::CreateWindowExW(0, kClassName, title_.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, x, y, 0,
-                      0, nullptr, nullptr, instance_, this);
+    ::CreateWindowExW(0, kClassName, title_.c_str(),
+                      WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MINIMIZE | WS_VISIBLE, x, y, 0, 0,
+                      nullptr, nullptr, instance_, this);
 }
 
 int Application::Run(int showCommand)
 {
     if (showCommand == SW_SHOWMAXIMIZED) {
-        ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
         ShowMain(SW_SHOWMAXIMIZED);
-    } else {
+        ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+    } else if (!::IsIconic(hwnd_)) {
         ::ShowWindow(hwnd_, SW_SHOWMINNOACTIVE);
     }
 
