@@ -11,7 +11,9 @@ std::string ApplicationTitle(std::string_view executablePath)
     name = name.substr(0, name.find('.'));
     if (name.empty())
         return {};
-    return std::string(1, name.front()) + LowerCp1251(name.substr(1));
+    std::string title = LowerCp1251(name);
+    title.front() = name.front();
+    return title;
 }
 
 std::string ErrorBoxText(std::string_view message)

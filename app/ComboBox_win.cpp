@@ -124,8 +124,6 @@ void ComboBox::FitDropDown(int maxRows)
     const LRESULT itemHeight = ::SendMessageW(combo_, CB_GETITEMHEIGHT, 0, 0);
     RECT closed{};
     ::GetWindowRect(combo_, &closed);
-    RECT place = closed;
-    ::MapWindowPoints(nullptr, ::GetParent(combo_), reinterpret_cast<POINT*>(&place), 2);
     const int height = (closed.bottom - closed.top) + rows * static_cast<int>(itemHeight) + 2;
     ::SetWindowPos(combo_, nullptr, 0, 0, closed.right - closed.left, height,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
