@@ -27,6 +27,8 @@ struct ChoiceCase {
   COLORREF overlayText = CLR_INVALID;        // when set, the glyphs must take it
 };
 
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
+
 class Choice : public E2E, public ::testing::WithParamInterface<ChoiceCase> {};
 
 TEST_P(Choice, RewritesOnlyItsLineAndComesBackAtTheNextStart) {
@@ -85,7 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"StyleByClick", Style1, Way::Click, 0, {}, 3, kUsed1251, 0},
         ChoiceCase{"BackgroundByClick", Fon1, Way::Click, 4, {}, 4, "Yellow", 4, "background", RGB(255, 255, 0)},
         ChoiceCase{"BackgroundBgByScrolledClick", Fon1, Way::Click, 16, {}, 4, "background", 16, "White"},
-        ChoiceCase{"BackgroundBgByEndKey", Fon1, Way::Keys, 0, {VK_END}, 4, "background", 16, "Navy"},
+        ChoiceCase{"BackgroundBgByEightDownKeys", Fon1, Way::Keys, 0,
+                   {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN}, 4, "background", 16,
+                   "Navy"},
         ChoiceCase{"TextColourByTwoUpKeys", Color1, Way::Keys, 0, {VK_UP, VK_UP}, 5, "Red", 13, "background",
                    CLR_INVALID, RGB(255, 0, 0)},
         ChoiceCase{"TimeByClick", Time1, Way::Click, 3, {}, 6, "250", 3},
@@ -104,6 +108,8 @@ struct TypingCase {
   Bytes line6;  // empty: the file must stay untouched
   int line = 6;
 };
+
+void PrintTo(const TypingCase& c, std::ostream* os) { *os << c.name; }
 
 class Typing : public E2E, public ::testing::WithParamInterface<TypingCase> {};
 

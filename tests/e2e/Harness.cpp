@@ -313,6 +313,13 @@ HWND FindChild(HWND parent, const wchar_t* cls, int id) {
 HWND TaskbarButtonFor(HWND owner) {
   HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr);
   if (!tray) return nullptr;
+  // Wine's taskbar lays its buttons out again only when a top-level window
+  // comes or goes, not when one is shown; a window that exists for a moment
+  // brings it up to date with the windows as they are now.
+  HWND nudge = CreateWindowExW(WS_EX_TOOLWINDOW, L"Static", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                               nullptr);
+  DestroyWindow(nudge);
+  Sleep(50);
   // The taskbar keys each button by the window it stands for.
   const auto key = static_cast<UINT>(reinterpret_cast<UINT_PTR>(owner));
   for (HWND b : Children(tray, L"Button"))
@@ -360,9 +367,15 @@ HWND OpenList(DWORD pid) {
 HWND DropDown(HWND combo, DWORD pid) {
   const RECT r = WindowRect(combo);
   const int arrowX = r.right - GetSystemMetrics(SM_CXVSCROLL) / 2 - 2;
-  MouseClick(arrowX, (r.top + r.bottom) / 2);
   HWND list = nullptr;
-  WaitUntil([&] { return (list = OpenList(pid)) != nullptr && IsDropped(combo); }, std::chrono::seconds(3));
+  // Right after another list closed, Wine can take the first click for the
+  // end of that list's mouse capture; a user would simply click again.
+  for (int attempt = 0; attempt < 3 && !list; ++attempt) {
+    if (attempt > 0) Sleep(300);
+    MouseClick(arrowX, (r.top + r.bottom) / 2);
+    WaitUntil([&] { return (list = OpenList(pid)) != nullptr && IsDropped(combo); }, std::chrono::seconds(1));
+    if (!IsDropped(combo)) list = nullptr;
+  }
   return list;
 }
 
@@ -412,7 +425,8 @@ std::optional<Box> FindBox(DWORD pid) {
         box.buttons.push_back(TextOf(c));
       } else if (cls == L"Static") {
         if ((style & SS_TYPEMASK) == SS_ICON) {
-          box.hasIcon = true;
+          // The box keeps its icon control even without an icon.
+          box.hasIcon = SendMessageW(c, STM_GETICON, 0, 0) != 0;
           box.iconRect = WindowRect(c);
         } else if (!TextOf(c).empty()) {
           box.text += TextOf(c);

@@ -14,6 +14,8 @@ struct OverlayCase {
   COLORREF text;
 };
 
+void PrintTo(const OverlayCase& c, std::ostream* os) { *os << c.name; }
+
 class OverlayColours : public E2E, public ::testing::WithParamInterface<OverlayCase> {};
 
 TEST_P(OverlayColours, PaintsTheReadingInTheChosenColours) {

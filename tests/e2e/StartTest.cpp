@@ -137,7 +137,10 @@ TEST_P(RestoreTest, FirstShowingIsCentredAndLaterOnesKeepThePlace) {
   // Put it elsewhere, minimize, restore: it comes back where it was put.
   SetWindowPos(m.form(), nullptr, 40, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   SendMessageW(m.form(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
-  ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(m.form()) || IsIconic(m.form()); }, 3s));
+  // The whole program goes back to its taskbar entry.
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(m.form()) && IsIconic(m.app()); }, 3s))
+      << "after minimizing: main window visible " << IsWindowVisible(m.form()) << ", application minimized "
+      << IsIconic(m.app());
   if (GetParam() == RestoreBy::TaskbarClick)
     ASSERT_TRUE(m.RestoreFromTaskbar());
   else {

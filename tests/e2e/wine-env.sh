@@ -19,7 +19,7 @@ e2e_cleanup() {
     kill "$E2E_XVFB_PID" 2>/dev/null || true
     wait "$E2E_XVFB_PID" 2>/dev/null || true
   fi
-  if [ -n "$E2E_TMP" ] && [ -z "$E2E_KEEP" ]; then rm -rf "$E2E_TMP"; fi
+  if [ -n "$E2E_TMP" ] && [ -z "${E2E_KEEP:-}" ]; then rm -rf "$E2E_TMP"; fi
 }
 
 e2e_need() {
