@@ -31,8 +31,14 @@ class TopmostPause {
 public:
     TopmostPause(HWND main, int& depth) : main_(main), depth_(depth)
     {
-        if (depth_++ == 0 && main_)
+        if (depth_++ == 0 && main_) {
+            // Some window managers keep an owned window above its owner's
+            // place, which can pin it in the topmost band; the owner (our
+            // sizeless taskbar window) steps to the bottom first.
+            if (HWND owner = ::GetWindow(main_, GW_OWNER))
+                ::SetWindowPos(owner, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
             Set(HWND_NOTOPMOST);
+        }
     }
     TopmostPause(const TopmostPause&) = delete;
     TopmostPause& operator=(const TopmostPause&) = delete;
@@ -45,7 +51,7 @@ public:
 private:
     void Set(HWND where)
     {
-        ::SetWindowPos(main_, where, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+        ::SetWindowPos(main_, where, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
     HWND main_;
     int& depth_;
