@@ -55,6 +55,9 @@ void WriteDefaultSettings(TextFile& file, const std::string& path, TTimer& timer
     file.RewriteReplacing(path);
     for (const char* line : kDefaultLines)
         file.WriteLine(line);
+    // The new file is only in place once closed; a file that cannot be
+    // written must leave the timer as it was.
+    file.Close();
     timer.SetInterval(kDefaultInterval);
 }
 
@@ -76,11 +79,12 @@ void LoadSettings(const SettingsFile& settings, const SettingsTargets& targets)
     } catch (...) {
         // Whatever went wrong, the answer is the default file.
     }
-    if (!restored)
-        WriteDefaultSettings(file, settings.path, targets.timer);
-    file.Close();
-    if (!restored)
-        SelectDefaultsWhereEmpty(targets);
+    if (restored) {
+        file.Close();
+        return;
+    }
+    WriteDefaultSettings(file, settings.path, targets.timer);
+    SelectDefaultsWhereEmpty(targets);
 }
 
 void SaveSettingsLine(const SettingsFile& settings, int line, const std::optional<std::string>& newText,

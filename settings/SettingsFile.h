@@ -44,8 +44,8 @@ inline constexpr std::uint32_t kDefaultInterval = 500;
 // Opens the file for reading and fills the slots; the file is left open.
 void ReadSettingsLines(TextFile& file, const std::string& path, SettingsLines& lines);
 
-// Opens the file for writing (crash-safe), writes the six defaults and sets
-// the interval to 500. The file is left open; the caller's Close commits it.
+// Writes the six defaults (crash-safe, closing whatever the file variable
+// had open), puts them in place, then sets the interval to 500.
 void WriteDefaultSettings(TextFile& file, const std::string& path, TTimer& timer);
 
 // Restores the saved choices; on any failure to read or restore them writes

@@ -293,9 +293,9 @@ TEST_F(LoadTest, FileHeldForWritingElsewhereFailsAtTheDefaultsCloseAndStaysWhole
     }
     EXPECT_EQ(ReadBytes(path), bytes);
     ExpectOnlySettingsFile();
-    // The guarded part never got to the lists or the timer.
+    // The guarded part never got to the lists, and the defaults never landed.
     EXPECT_EQ(Selected(), (Positions{-1, -1, -1, -1, -1, -1}));
-    EXPECT_EQ(timer.Interval(), 500u);
+    EXPECT_EQ(timer.Interval(), kDescriptionInterval);
 }
 
 TEST_F(LoadTest, FileReadElsewhereIsRestoredNormally)
@@ -320,6 +320,7 @@ TEST_F(LoadTest, DirectoryInPlaceOfTheFileIsAnAccessError)
     }
     EXPECT_TRUE(IsDirectory(path));
     ExpectOnlySettingsFile();
+    EXPECT_EQ(timer.Interval(), kDescriptionInterval);
 }
 
 TEST_F(LoadTest, FileThatCannotBeCreatedEndsTheLoadWithTheTimerUnchanged)
