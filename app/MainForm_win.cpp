@@ -224,17 +224,7 @@ void MainForm::Guarded(Handler handler)
 
 void MainForm::Tick()
 {
-    try {
-        form_->TimerTimer();
-    } catch (...) {
-        // At short intervals every tick could fail while the box is up;
-        // one box at a time, the next failure reports once it is closed.
-        if (tickErrorShowing_)
-            return;
-        tickErrorShowing_ = true;
-        app_.ShowException(std::current_exception());
-        tickErrorShowing_ = false;
-    }
+    tickErrors_.Run([this] { form_->TimerTimer(); }, [this](std::exception_ptr error) { app_.ShowException(error); });
 }
 
 void MainForm::Start(std::uint32_t intervalMs)

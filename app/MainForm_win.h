@@ -14,6 +14,7 @@
 #include "app/Form1.h"
 #include "app/GdiGuards_win.h"
 #include "app/MessageDialog.h"
+#include "app/TickErrorGate.h"
 #include "app/Timer.h"
 #include "overlay/Screen_win.h"
 
@@ -61,7 +62,7 @@ private:
     std::unique_ptr<TForm1> form_;
 
     HWND lastFocus_ = nullptr;
-    bool tickErrorShowing_ = false;
+    TickErrorGate tickErrors_;
 };
 
 }  // namespace marlune::win
