@@ -3,6 +3,7 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -194,12 +195,25 @@ void SendKey(WORD vk, bool up) {
 
 void Settle(DWORD ms) { Sleep(ms); }
 
+namespace {
+POINT g_lastClick{-1000, -1000};
+DWORD g_lastClickTime = 0;
+}  // namespace
+
 void MouseClick(int x, int y) {
+  // A second click on the same spot within the double-click time would be a
+  // double click, which buttons such as the taskbar's do not take as a click.
+  const DWORD since = GetTickCount() - g_lastClickTime;
+  if (std::abs(x - g_lastClick.x) <= GetSystemMetrics(SM_CXDOUBLECLK) &&
+      std::abs(y - g_lastClick.y) <= GetSystemMetrics(SM_CYDOUBLECLK) && since <= GetDoubleClickTime())
+    Sleep(GetDoubleClickTime() - since + 50);
   SetCursorPos(x, y);
   Sleep(30);
   SendMouse(MOUSEEVENTF_LEFTDOWN);
   Sleep(30);
   SendMouse(MOUSEEVENTF_LEFTUP);
+  g_lastClick = {x, y};
+  g_lastClickTime = GetTickCount();
   Settle();
 }
 
@@ -475,6 +489,7 @@ Marlune::Marlune(const LaunchOptions& options) {
   swprintf(dir, MAX_PATH, L"C:\\e2e\\runs\\%lu-%d", GetCurrentProcessId(), ++runs);
   CreateDirectoryW(dir, nullptr);
   const std::wstring exe = std::wstring(dir) + L"\\" + options.exeName;
+  exe_ = exe;
   if (!CopyFileW(ProgramPath().c_str(), exe.c_str(), FALSE)) {
     std::fprintf(stderr, "cannot copy %ls: error %lu\n", ProgramPath().c_str(), GetLastError());
     return;

@@ -140,6 +140,7 @@ class Marlune {
   Marlune& operator=(const Marlune&) = delete;
 
   DWORD pid() const { return pi_.dwProcessId; }
+  const std::wstring& exePath() const { return exe_; }
   DWORD tid() const { return pi_.dwThreadId; }
   HANDLE process() const { return pi_.hProcess; }
   bool started() const { return pi_.hProcess != nullptr; }
@@ -161,6 +162,7 @@ class Marlune {
 
  private:
   PROCESS_INFORMATION pi_{};
+  std::wstring exe_;
   HWND app_ = nullptr;
   HWND form_ = nullptr;
 };

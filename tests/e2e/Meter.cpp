@@ -12,6 +12,7 @@
 #include "Harness.h"
 
 #include <psapi.h>
+#include <winternl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -67,10 +68,99 @@ double CpuSeconds(HANDLE process) {
   return static_cast<double>(v(kernel) + v(user)) / 1e7;
 }
 
+// Wine answers GetProcessTimes for another process with no CPU time at all,
+// so the host's own accounting of the same process is read as well, through
+// drive Z: (the host's root): the process whose command line holds `needle`,
+// all its threads' on-CPU nanoseconds from /proc/<pid>/task/*/schedstat.
+std::wstring HostProcessDir(const std::wstring& needle) {
+  WIN32_FIND_DATAW fd;
+  HANDLE find = FindFirstFileW(L"Z:\\proc\\*", &fd);
+  if (find == INVALID_HANDLE_VALUE) return {};
+  std::wstring found;
+  do {
+    if (fd.cFileName[0] < L'0' || fd.cFileName[0] > L'9') continue;
+    const std::wstring dir = std::wstring(L"Z:\\proc\\") + fd.cFileName;
+    const auto cmdline = ReadBytes(dir + L"\\cmdline");
+    if (!cmdline) continue;
+    std::wstring wide;
+    for (unsigned char c : *cmdline) wide += static_cast<wchar_t>(c ? c : L' ');
+    if (wide.find(needle) != std::wstring::npos && wide.find(L"marlune_meter") == std::wstring::npos) {
+      found = dir;
+      break;
+    }
+  } while (FindNextFileW(find, &fd));
+  FindClose(find);
+  return found;
+}
+
+double HostCpuSeconds(const std::wstring& dir) {
+  if (dir.empty()) return -1;
+  WIN32_FIND_DATAW fd;
+  HANDLE find = FindFirstFileW((dir + L"\\task\\*").c_str(), &fd);
+  if (find == INVALID_HANDLE_VALUE) return -1;
+  double ns = 0;
+  do {
+    if (fd.cFileName[0] < L'0' || fd.cFileName[0] > L'9') continue;
+    const auto text = ReadBytes(dir + L"\\task\\" + fd.cFileName + L"\\schedstat");
+    if (text) ns += std::strtod(text->c_str(), nullptr);
+  } while (FindNextFileW(find, &fd));
+  FindClose(find);
+  return ns / 1e9;
+}
+
 struct Usage {
   SIZE_T workingSet = 0, privateBytes = 0;
   DWORD handles = 0;
 };
+
+// The system's process list, which under Wine fills in a handle count
+// (the size of the handle table, in steps of 32) that GetProcessHandleCount
+// does not give for another process.
+long long ListedHandleCount(DWORD pid) {
+  using Query = NTSTATUS(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+  static const auto query =
+      reinterpret_cast<Query>(GetProcAddress(GetModuleHandleW(L"ntdll"), "NtQuerySystemInformation"));
+  if (!query) return -1;
+  std::string buf(1 << 20, '\0');
+  ULONG len = 0;
+  if (query(SystemProcessInformation, buf.data(), static_cast<ULONG>(buf.size()), &len) != 0) return -1;
+  auto* p = reinterpret_cast<SYSTEM_PROCESS_INFORMATION*>(buf.data());
+  for (;;) {
+    if (reinterpret_cast<ULONG_PTR>(p->UniqueProcessId) == pid) return p->HandleCount;
+    if (!p->NextEntryOffset) return -1;
+    p = reinterpret_cast<SYSTEM_PROCESS_INFORMATION*>(reinterpret_cast<char*>(p) + p->NextEntryOffset);
+  }
+}
+
+// What the host says of the process's memory: resident and anonymous
+// (private) kilobytes from /proc/<pid>/status, and its open descriptors.
+struct HostUsage {
+  long long rssKb = -1, anonKb = -1, fds = -1, listedHandles = -1;
+};
+
+HostUsage HostUsageOf(const std::wstring& dir, DWORD pid) {
+  HostUsage h;
+  h.listedHandles = ListedHandleCount(pid);
+  if (dir.empty()) return h;
+  if (const auto status = ReadBytes(dir + L"\\status")) {
+    auto field = [&](const char* name) -> long long {
+      const auto at = status->find(name);
+      return at == std::string::npos ? -1 : std::atoll(status->c_str() + at + std::strlen(name));
+    };
+    h.rssKb = field("VmRSS:");
+    h.anonKb = field("RssAnon:");
+  }
+  WIN32_FIND_DATAW fd;
+  HANDLE find = FindFirstFileW((dir + L"\\fd\\*").c_str(), &fd);
+  if (find != INVALID_HANDLE_VALUE) {
+    h.fds = 0;
+    do {
+      if (fd.cFileName[0] >= L'0' && fd.cFileName[0] <= L'9') ++h.fds;
+    } while (FindNextFileW(find, &fd));
+    FindClose(find);
+  }
+  return h;
+}
 
 Usage UsageOf(HANDLE process) {
   Usage u;
@@ -126,19 +216,23 @@ int Soak(int argc, char** argv) {
     return 2;
   }
   const COLORREF desktop = GetSysColor(COLOR_BACKGROUND), lime = RGB(0, 255, 0);
-  std::printf("%8s %10s %14s %14s %8s\n", "elapsed", "ticks~", "working set", "private bytes", "handles");
-  auto report = [&](double elapsed) {
+  const std::wstring hostDir = HostProcessDir(m.exePath());
+  // Windows figures first (what GetProcessMemoryInfo / GetProcessHandleCount
+  // give), then the host's view of the same process.
+  std::printf("%8s %9s | %12s %12s %7s %7s | %9s %9s %5s %8s\n", "elapsed", "ticks~", "working set", "private",
+              "handles", "listed", "rss kB", "anon kB", "fds", "cpu s");
+  auto report = [&](double at) {
     const Usage u = UsageOf(m.process());
-    std::printf("%7.0fs %10.0f %14zu %14zu %8lu\n", elapsed, elapsed * rate, u.workingSet, u.privateBytes,
-                u.handles);
-    std::fflush(stdout);
-    return u;
+    const HostUsage h = HostUsageOf(hostDir, m.pid());
+    std::printf("%7.0fs %9.0f | %12zu %12zu %7lu %7lld | %9lld %9lld %5lld %8.2f\n", at, at * rate, u.workingSet,
+                u.privateBytes, u.handles, h.listedHandles, h.rssKb, h.anonKb, h.fds, HostCpuSeconds(hostDir));
+    return std::make_pair(u, h);
   };
   const auto t0 = std::chrono::steady_clock::now();
   auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); };
   Sleep(1000);
-  const Usage first = report(elapsed());
-  const double cpu0 = CpuSeconds(m.process());
+  const auto first = report(elapsed());
+  const double cpu0 = CpuSeconds(m.process()), hostCpu0 = HostCpuSeconds(hostDir);
   int boxes = 0;
   double lastReport = 0;
   while (elapsed() < seconds) {
@@ -159,23 +253,33 @@ int Soak(int argc, char** argv) {
     }
   }
   const double total = elapsed();
-  const double cpu = CpuSeconds(m.process()) - cpu0;
-  const Usage last = report(total);
+  const double cpuByApi = CpuSeconds(m.process()) - cpu0;
+  const double cpuByHost = hostCpu0 >= 0 ? HostCpuSeconds(hostDir) - hostCpu0 : -1;
+  const auto last = report(total);
   WipeOverlayArea();
   const int x = OverlayX();
   const bool overlayOk = WaitUntil(
       [&] { return Pixel(x, kOverlayY) == desktop && CountPixels(lime, x, kOverlayY, x + 87, kOverlayY + 20) >= 15; },
       5s);
-  std::printf("\nsummary: %.0f s, about %.0f ticks at %.1f/s; CPU %.2f s (%.1f us per tick)\n", total, total * rate,
-              rate, cpu, cpu * 1e6 / (total * rate));
-  std::printf("working set %zu -> %zu (%+lld), private bytes %zu -> %zu (%+lld), handles %lu -> %lu (%+ld)\n",
-              first.workingSet, last.workingSet,
-              static_cast<long long>(last.workingSet) - static_cast<long long>(first.workingSet), first.privateBytes,
-              last.privateBytes,
-              static_cast<long long>(last.privateBytes) - static_cast<long long>(first.privateBytes), first.handles,
-              last.handles, static_cast<long>(last.handles) - static_cast<long>(first.handles));
+  std::printf("\nsummary: %.0f s, about %.0f ticks at %.1f/s\n", total, total * rate, rate);
+  std::printf("CPU: GetProcessTimes %.3f s, host accounting %.3f s (%.1f us per tick)\n", cpuByApi, cpuByHost,
+              cpuByHost * 1e6 / (total * rate));
+  auto delta = [](const char* what, long long from, long long to) {
+    std::printf("  %-28s %12lld -> %12lld (%+lld)\n", what, from, to, to - from);
+  };
+  std::printf("from the first to the last figure:\n");
+  delta("working set (API)", first.first.workingSet, last.first.workingSet);
+  delta("private bytes (API)", first.first.privateBytes, last.first.privateBytes);
+  delta("handles (API)", first.first.handles, last.first.handles);
+  delta("handle table (process list)", first.second.listedHandles, last.second.listedHandles);
+  delta("resident kB (host)", first.second.rssKb, last.second.rssKb);
+  delta("anonymous kB (host)", first.second.anonKb, last.second.anonKb);
+  delta("open descriptors (host)", first.second.fds, last.second.fds);
+  std::printf("(Wine answers the API figures of another process with what it has; zeros mean it has none.\n"
+              " GetGuiResources is a stub under Wine, so GDI and USER object counts are not shown.\n"
+              " The tick count is elapsed time times the rate the reference program really got from the same\n"
+              " 1 ms SetTimer; the CPU per tick above is a cross-check that Marlune ticks at that rate.)\n");
   std::printf("boxes seen: %d; reading at the end: %s\n", boxes, overlayOk ? "right (desktop box, Lime text)" : "WRONG");
-  std::printf("(GDI and USER object counts are not available: GetGuiResources is a stub under Wine)\n");
   return boxes == 0 && overlayOk ? 0 : 1;
 }
 
@@ -196,10 +300,13 @@ int Bench(int argc, char** argv) {
   Reference ref(interval, seconds + 1);
   if (!ref.pi.hProcess) return 2;
   Sleep(1000);  // past both start-ups
+  const std::wstring mDir = HostProcessDir(m.exePath()), rDir = HostProcessDir(ref.countFile);
   const double m0 = CpuSeconds(m.process()), r0 = CpuSeconds(ref.pi.hProcess);
+  const double hm0 = HostCpuSeconds(mDir), hr0 = HostCpuSeconds(rDir);
   const auto t0 = std::chrono::steady_clock::now();
   Sleep(static_cast<DWORD>(seconds) * 1000 - 500);
   const double m1 = CpuSeconds(m.process()), r1 = CpuSeconds(ref.pi.hProcess);
+  const double hm1 = HostCpuSeconds(mDir), hr1 = HostCpuSeconds(rDir);
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   long long refTicks = 0, refMs = 0;
   const bool refDone = ref.Finish(refTicks, refMs);
@@ -210,15 +317,24 @@ int Bench(int argc, char** argv) {
   const double ticks = elapsed * 1000.0 / interval;
   const double refRate = refDone && refMs > 0 ? static_cast<double>(refTicks) * 1000.0 / refMs : 1000.0 / interval;
   const double refTicksInWindow = elapsed * refRate;
-  const double perTickM = (m1 - m0) * 1e6 / ticks;
-  const double perTickR = (r1 - r0) * 1e6 / refTicksInWindow;
   std::printf("interval %d ms, measured over %.1f s\n", interval, elapsed);
   std::printf("reference timer rate: %.2f ticks/s (its own count: %lld ticks in %lld ms)\n", refRate, refTicks, refMs);
-  std::printf("Marlune.exe:       CPU %.3f s over ~%.0f ticks = %.1f us per tick\n", m1 - m0, ticks, perTickM);
-  std::printf("marlune_reference: CPU %.3f s over ~%.0f ticks = %.1f us per tick\n", r1 - r0, refTicksInWindow,
-              perTickR);
-  if (perTickR > 0) std::printf("ratio Marlune / reference: %.2f\n", perTickM / perTickR);
-  else std::printf("ratio: reference used no measurable CPU time\n");
+  auto line = [&](const char* source, double mCpu, double rCpu) {
+    std::printf("%s:\n", source);
+    const double perTickM = mCpu * 1e6 / ticks, perTickR = rCpu * 1e6 / refTicksInWindow;
+    std::printf("  Marlune.exe:       CPU %.3f s over ~%.0f ticks = %.1f us per tick\n", mCpu, ticks, perTickM);
+    std::printf("  marlune_reference: CPU %.3f s over ~%.0f ticks = %.1f us per tick\n", rCpu, refTicksInWindow,
+                perTickR);
+    if (perTickR > 0) std::printf("  ratio Marlune / reference: %.2f\n", perTickM / perTickR);
+    else std::printf("  ratio: no CPU time measured for the reference\n");
+  };
+  line("GetProcessTimes", m1 - m0, r1 - r0);
+  if (m1 - m0 <= 0 && r1 - r0 <= 0)
+    std::printf("  (Wine gives no CPU time of other processes through GetProcessTimes)\n");
+  if (hm0 >= 0 && hr0 >= 0)
+    line("host accounting of the same processes (/proc/<pid>/task/*/schedstat)", hm1 - hm0, hr1 - hr0);
+  else
+    std::printf("host accounting not found (Marlune %ls, reference %ls)\n", mDir.c_str(), rDir.c_str());
   return 0;
 }
 

@@ -116,6 +116,8 @@ TEST_F(E2E, ListsHoldTheirEntries) {
 
 enum class RestoreBy { TaskbarClick, SysCommand };
 
+void PrintTo(RestoreBy way, std::ostream* os) { *os << (way == RestoreBy::TaskbarClick ? "TaskbarClick" : "SysCommand"); }
+
 class RestoreTest : public E2E, public ::testing::WithParamInterface<RestoreBy> {};
 
 TEST_P(RestoreTest, FirstShowingIsCentredAndLaterOnesKeepThePlace) {
@@ -169,6 +171,8 @@ TEST_F(E2E, MaximizedLaunchShowsTheWindowAtOnce) {
 }
 
 enum class CloseBy { MessageWhileHidden, CloseButton, AltF4 };
+
+void PrintTo(CloseBy way, std::ostream* os) { *os << static_cast<int>(way); }
 
 class CloseTest : public E2E, public ::testing::WithParamInterface<CloseBy> {};
 
