@@ -14,6 +14,7 @@ TEST_F(E2E, AboutShowsTheVersionAboveTheWindowAndGivesTheTopBack) {
   MouseClick(p.x, p.y);
   auto box = WaitForBox(m.pid(), 3s);
   ASSERT_TRUE(box) << "no box after a click on aboout...";
+  Snapshot("about-box");
   EXPECT_EQ(Narrow(box->caption), "Marlune");
   EXPECT_EQ(Narrow(box->text.substr(0, 13)), "Marlune  v1.1") << "text: " << Narrow(box->text);
   EXPECT_EQ(box->buttons, std::vector<std::wstring>{L"OK"});
@@ -34,6 +35,7 @@ TEST_F(E2E, UnwritableSettingsFileShowsFileAccessDeniedAndRunsOn) {
   Marlune& m = Start();
   auto box = WaitForBox(m.pid(), 5s);
   ASSERT_TRUE(box) << "no error box";
+  Snapshot("error-box");
   EXPECT_EQ(Narrow(box->caption), "Marlune");
   EXPECT_EQ(Narrow(box->text), "File access denied.");
   EXPECT_EQ(box->buttons, std::vector<std::wstring>{L"OK"});
@@ -64,6 +66,7 @@ TEST_F(E2E, FailedSaveIsReportedAndDoesNotRecreateTheFile) {
   ASSERT_TRUE(ClickEntry(list, 4));
   auto box = WaitForBox(m.pid(), 3s);
   ASSERT_TRUE(box) << "no message for a failed save";
+  Snapshot("save-failed-box");
   EXPECT_EQ(Narrow(box->caption), "Marlune");
   EXPECT_EQ(box->text, L"\x041D\x0435\x043C\x043E\x0433\x0443 \x0441\x043E\x0445\x0440\x0430\x043D\x0438\x0442\x044C "
                        L"\x0438\x0437\x043C\x0435\x043D\x0435\x043D\x0438\x044F!")

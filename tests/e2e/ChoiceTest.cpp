@@ -200,6 +200,7 @@ TEST_F(E2E, OpenListsShowAtMostEightRows) {
     HWND combo = m.control(l.id);
     HWND list = DropDown(combo, m.pid());
     ASSERT_TRUE(list);
+    Snapshot(("list-open-" + std::to_string(l.id)).c_str());
     RECT client{};
     GetClientRect(list, &client);
     const int itemHeight = static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));

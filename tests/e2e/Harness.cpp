@@ -170,6 +170,40 @@ int OverlayMismatch(const std::string& text, COLORREF textColour, COLORREF backg
   return differing;
 }
 
+void Snapshot(const char* name) {
+  char dir[MAX_PATH] = {};
+  if (GetEnvironmentVariableA("E2E_SHOTS", dir, MAX_PATH) == 0) return;
+  const int w = ScreenWidth(), h = ScreenHeight();
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY);
+  GdiFlush();
+  const DWORD stride = (static_cast<DWORD>(w) * 3 + 3) & ~3u;
+  BITMAPFILEHEADER fh{};
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
+  fh.bfSize = fh.bfOffBits + stride * static_cast<DWORD>(h);
+  Bytes out(reinterpret_cast<const char*>(&fh), sizeof fh);
+  out.append(reinterpret_cast<const char*>(&bi.bmiHeader), sizeof bi.bmiHeader);
+  out.append(static_cast<const char*>(bits), stride * static_cast<size_t>(h));
+  const std::string path = std::string(dir) + "\\" + name + ".bmp";
+  std::wstring wide(path.begin(), path.end());
+  WriteBytes(wide, out);
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+}
+
 // ---- input ---------------------------------------------------------------
 
 namespace {

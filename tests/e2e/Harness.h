@@ -76,6 +76,10 @@ constexpr int kOverlayY = 7;
 // Gives the number of differing pixels (0 = identical).
 int OverlayMismatch(const std::string& text, COLORREF textColour, COLORREF background);
 
+// Saves the whole screen as <name>.bmp in the folder %E2E_SHOTS% names, when
+// it names one; run.sh turns them into PNGs for a person to look at.
+void Snapshot(const char* name);
+
 // ---- input ---------------------------------------------------------------
 void MouseClick(int x, int y);
 void MouseDoubleClick(int x, int y);

@@ -27,6 +27,7 @@ TEST_P(OverlayColours, PaintsTheReadingInTheChosenColours) {
   Marlune& m = Start();
   ASSERT_TRUE(m.running());
   EXPECT_TRUE(WaitForOverlay(background, c.text)) << DescribeOverlay(c.text);
+  Snapshot((std::string("overlay-") + c.name).c_str());
   EXPECT_TRUE(WaitForReading(ReadingsNow("C:", c.used), c.text, background))
       << "the screen does not show " << ReadingsNow("C:", c.used)[3] << " (or a neighbour) in Arial Black "
       << -OverlayFont().cellHeight << " at (" << OverlayX() << ", 7); mismatching pixels: "

@@ -129,6 +129,7 @@ TEST_P(RestoreTest, FirstShowingIsCentredAndLaterOnesKeepThePlace) {
     SendMessageW(m.app(), WM_SYSCOMMAND, SC_RESTORE, 0);
     ASSERT_TRUE(m.WaitForFormVisible());
   }
+  if (GetParam() == RestoreBy::TaskbarClick) Snapshot("window-restored");
   const RECT r = WindowRect(m.form());
   const int w = r.right - r.left, h = r.bottom - r.top;
   EXPECT_EQ(r.left, (ScreenWidth() - w) / 2);

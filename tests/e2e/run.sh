@@ -5,7 +5,8 @@
 #   tests/e2e/run.sh [build-dir] [gtest arguments...]
 #
 # build-dir defaults to build/win (after: cmake --build build/win).
-# E2E_SHOTS=dir saves a screenshot of the display at the end; E2E_KEEP=1
+# E2E_SHOTS=dir saves screenshots (the restored window, the open lists, the
+# boxes, the overlay) as PNGs there; E2E_KEEP=1
 # keeps the temporary prefix.
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
@@ -15,8 +16,22 @@ build=${1:-$E2E_ROOT/build/win}
 e2e_setup "$build"
 
 echo "display $DISPLAY, prefix $WINEPREFIX"
+if [ -n "${E2E_SHOTS:-}" ]; then
+  mkdir -p "$E2E_SHOTS"
+  E2E_SHOTS=$(cd "$E2E_SHOTS" && pwd)
+  export E2E_SHOTS_UNIX=$E2E_SHOTS
+  # The suite writes its screenshots through the prefix's Z: drive.
+  export E2E_SHOTS="Z:${E2E_SHOTS//\//\\}"
+fi
 timeout --kill-after=10 540 wine 'C:\e2e\marlune_e2e.exe' --gtest_color=no "$@"
 status=$?
 [ $status -eq 124 ] && echo "the suite ran out of time (9 minutes)" >&2
-if [ -n "${E2E_SHOTS:-}" ]; then mkdir -p "$E2E_SHOTS" && e2e_shot "$E2E_SHOTS/end.png"; fi
+if [ -n "${E2E_SHOTS_UNIX:-}" ]; then
+  for bmp in "$E2E_SHOTS_UNIX"/*.bmp; do
+    [ -e "$bmp" ] || continue
+    command -v convert >/dev/null 2>&1 && convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
+  done
+  e2e_shot "$E2E_SHOTS_UNIX/end.png"
+  echo "screenshots in $E2E_SHOTS_UNIX"
+fi
 exit $status
