@@ -215,13 +215,15 @@ TEST_F(E2E, TabMovesTheFocusInTabOrder) {
   WriteSettings(DefaultLines());
   Marlune& m = Start();
   ASSERT_TRUE(m.RestoreFromTaskbar());
-  FocusEdit(m.control(Disk1));
   auto focused = [&]() -> int {
     HWND f = FocusOf(m.tid());
     if (!f) return 0;
     if (ClassOf(f) == L"Edit") f = GetParent(f);
     return GetDlgCtrlID(f);
   };
+  // The first control in tab order takes the focus when the window first becomes active.
+  EXPECT_TRUE(WaitUntil([&] { return focused() == Disk1; }, 2s)) << "focus on control " << focused();
+  FocusEdit(m.control(Disk1));
   ASSERT_EQ(focused(), Disk1);
   std::vector<int> order;
   for (int i = 0; i < 7; ++i) {

@@ -114,6 +114,30 @@ TEST_F(E2E, ListsHoldTheirEntries) {
   EXPECT_EQ(Narrow(TextOf(button)), "aboout...");
 }
 
+// The title comes from the executable's own name: up to its first full
+// stop, the first character kept, the rest in lower case.
+class TitleTest : public E2E, public ::testing::WithParamInterface<std::pair<const wchar_t*, const char*>> {};
+
+TEST_P(TitleTest, ComesFromTheExecutableName) {
+  LaunchOptions options;
+  options.exeName = GetParam().first;
+  WriteSettings(DefaultLines());
+  Marlune& m = Start(options);
+  ASSERT_TRUE(m.app());
+  EXPECT_EQ(Narrow(TextOf(m.app())), GetParam().second);
+  ASSERT_TRUE(m.RestoreFromTaskbar());
+  const POINT p = Centre(WindowRect(m.control(Button1)));
+  MouseClick(p.x, p.y);
+  auto box = WaitForBox(m.pid(), 3s);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(Narrow(box->caption), GetParam().second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, TitleTest,
+                         ::testing::Values(std::make_pair(L"TOOL.EXE", "Tool"), std::make_pair(L"meter.old.exe", "meter"),
+                                           std::make_pair(L"mARLUNE.exe", "marlune")),
+                         [](const auto& info) { return std::string(info.param.second); });
+
 enum class RestoreBy { TaskbarClick, SysCommand };
 
 void PrintTo(RestoreBy way, std::ostream* os) { *os << (way == RestoreBy::TaskbarClick ? "TaskbarClick" : "SysCommand"); }
