@@ -214,6 +214,17 @@ void SendMouse(DWORD flags, int wheel = 0) {
   in.mi.mouseData = static_cast<DWORD>(wheel);
   SendInput(1, &in, sizeof in);
 }
+// Moves the pointer as a mouse would, so that the window under it sees the
+// move (a list tracking the pointer highlights the entry under it).
+void MoveMouse(int x, int y) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = static_cast<LONG>((x * 65535LL + GetSystemMetrics(SM_CXSCREEN) / 2) / (GetSystemMetrics(SM_CXSCREEN) - 1));
+  in.mi.dy = static_cast<LONG>((y * 65535LL + GetSystemMetrics(SM_CYSCREEN) / 2) / (GetSystemMetrics(SM_CYSCREEN) - 1));
+  in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  SendInput(1, &in, sizeof in);
+  SetCursorPos(x, y);  // exact, whatever the scaling above rounded to
+}
 void SendKey(WORD vk, bool up) {
   INPUT in{};
   in.type = INPUT_KEYBOARD;
@@ -241,8 +252,8 @@ void MouseClick(int x, int y) {
   if (std::abs(x - g_lastClick.x) <= GetSystemMetrics(SM_CXDOUBLECLK) &&
       std::abs(y - g_lastClick.y) <= GetSystemMetrics(SM_CYDOUBLECLK) && since <= GetDoubleClickTime())
     Sleep(GetDoubleClickTime() - since + 50);
-  SetCursorPos(x, y);
-  Sleep(30);
+  MoveMouse(x, y);
+  Sleep(80);
   SendMouse(MOUSEEVENTF_LEFTDOWN);
   Sleep(30);
   SendMouse(MOUSEEVENTF_LEFTUP);
