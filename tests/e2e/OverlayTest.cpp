@@ -46,10 +46,11 @@ INSTANTIATE_TEST_SUITE_P(
                       OverlayCase{"TealAndFuchsia", "Teal", "Fuchsia", false, RGB(0, 128, 128), RGB(255, 0, 255)}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// With no selection in the colour lists (a first start) the box is white and
-// the text takes the system's window-text colour; with no drive selected the
-// reading names no drive.
-TEST_F(E2E, FirstStartPaintsWindowTextOnWhite) {
+// Lines the load does not recognise leave their lists without a selection:
+// the box is then white, the text takes the system's window-text colour, and
+// with no drive selected the reading names no drive.
+TEST_F(E2E, UnrecognisedLinesPaintWindowTextOnWhite) {
+  WriteSettings({"c:", "Mb", kFree1251, "BG", "lime", "300"});
   Marlune& m = Start();
   ASSERT_TRUE(m.running());
   const COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
