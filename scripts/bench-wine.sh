@@ -9,4 +9,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/wine-env.sh"
 build=$E2E_ROOT/build/win
 if [ $# -gt 0 ] && [ "${1#--}" = "$1" ]; then build=$1; shift; fi
 e2e_setup "$build"
-wine 'C:\e2e\marlune_meter.exe' bench "$@"
+wine 'C:\e2e\marlune_meter.exe' bench "$@" &
+E2E_CHILD=$!
+wait "$E2E_CHILD"

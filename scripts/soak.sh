@@ -11,7 +11,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/wine-env.sh"
 build=$E2E_ROOT/build/win
 if [ $# -gt 0 ] && [ "${1#--}" = "$1" ]; then build=$1; shift; fi
 e2e_setup "$build"
-wine 'C:\e2e\marlune_meter.exe' soak "$@"
+wine 'C:\e2e\marlune_meter.exe' soak "$@" &
+E2E_CHILD=$!
+wait "$E2E_CHILD"
 status=$?
+E2E_CHILD=
 [ -n "${E2E_SHOTS:-}" ] && mkdir -p "$E2E_SHOTS" && e2e_shot "$E2E_SHOTS/soak-end.png"
 exit $status

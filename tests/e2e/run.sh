@@ -23,8 +23,13 @@ if [ -n "${E2E_SHOTS:-}" ]; then
   # The suite writes its screenshots through the prefix's Z: drive.
   export E2E_SHOTS="Z:${E2E_SHOTS//\//\\}"
 fi
-timeout --kill-after=10 540 wine 'C:\e2e\marlune_e2e.exe' --gtest_color=no "$@"
+# In the background, so that an interrupt reaches the clean-up at once
+# instead of after the suite.
+timeout --kill-after=10 540 wine 'C:\e2e\marlune_e2e.exe' --gtest_color=no "$@" &
+E2E_CHILD=$!
+wait "$E2E_CHILD"
 status=$?
+E2E_CHILD=
 [ $status -eq 124 ] && echo "the suite ran out of time (9 minutes)" >&2
 if [ -n "${E2E_SHOTS_UNIX:-}" ]; then
   for bmp in "$E2E_SHOTS_UNIX"/*.bmp; do

@@ -10,7 +10,10 @@ E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 E2E_TMP=
 E2E_XVFB_PID=
 
+E2E_CHILD=
+
 e2e_cleanup() {
+  if [ -n "$E2E_CHILD" ]; then kill "$E2E_CHILD" 2>/dev/null || true; fi
   if [ -n "$WINEPREFIX" ] && [ -d "$WINEPREFIX" ]; then
     WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true
     WINEPREFIX=$WINEPREFIX wineserver -w >/dev/null 2>&1 || true
