@@ -531,7 +531,12 @@ Marlune::Marlune(const LaunchOptions& options) {
   wchar_t dir[MAX_PATH];
   CreateDirectoryW(L"C:\\e2e", nullptr);
   CreateDirectoryW(L"C:\\e2e\\runs", nullptr);
-  swprintf(dir, MAX_PATH, L"C:\\e2e\\runs\\%lu-%d", GetCurrentProcessId(), ++runs);
+  // Unique across prefixes too (process IDs repeat from one fresh prefix to
+  // the next), so that the host's process list can tell the runs apart.
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  swprintf(dir, MAX_PATH, L"C:\\e2e\\runs\\%lu-%d-%llx", GetCurrentProcessId(), ++runs,
+           static_cast<unsigned long long>(now.QuadPart));
   CreateDirectoryW(dir, nullptr);
   const std::wstring exe = std::wstring(dir) + L"\\" + options.exeName;
   exe_ = exe;
