@@ -10,8 +10,7 @@ TEST_F(E2E, AboutShowsTheVersionAboveTheWindowAndGivesTheTopBack) {
   Marlune& m = Start();
   ASSERT_TRUE(m.RestoreFromTaskbar());
   ASSERT_TRUE(IsTopmost(m.form()));
-  const POINT p = Centre(WindowRect(m.control(Button1)));
-  MouseClick(p.x, p.y);
+  ClickOn(m.control(Button1));
   auto box = WaitForBox(m.pid(), 3s);
   ASSERT_TRUE(box) << "no box after a click on aboout...";
   Snapshot("about-box");

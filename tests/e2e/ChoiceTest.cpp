@@ -233,9 +233,9 @@ TEST_F(E2E, TabMovesTheFocusInTabOrder) {
   EXPECT_EQ(order, (std::vector<int>{Size1, Style1, Fon1, Time1, Color1, Button1, Disk1}));
 }
 
-// After a first start only the file holds an interval; the lists that set
-// the interval from Time1 fail until one is picked, the colour lists save.
-TEST_F(E2E, FirstRunSavesColoursAndNeedsAnIntervalForTheRest) {
+// From the very first start every list saves its choice at once: the lists
+// hold the defaults, Time1 included, so no choice waits for an interval.
+TEST_F(E2E, FirstRunSavesEveryChoiceAtOnce) {
   Marlune& m = Start();
   const Bytes defaults = SettingsText(DefaultLines());
   ASSERT_TRUE(WaitUntil([&] { return ReadBytes(kSettingsPath) == defaults; }, 5s)) << Escaped(Settings());
@@ -244,32 +244,20 @@ TEST_F(E2E, FirstRunSavesColoursAndNeedsAnIntervalForTheRest) {
   HWND list = DropDown(m.control(Size1), m.pid());
   ASSERT_TRUE(list);
   ASSERT_TRUE(ClickEntry(list, 0));
-  auto box = WaitForBox(m.pid(), 3s);
-  ASSERT_TRUE(box) << "no error box for a choice without an interval";
-  EXPECT_EQ(Narrow(box->caption), "Marlune");
-  EXPECT_EQ(Narrow(box->text), "'' is not a valid integer value.");
-  EXPECT_GT(RedIconPixels(*box), 20) << "the box shows no error icon";
-  EXPECT_EQ(Settings(), defaults);
-  KeyTap(VK_RETURN);
-  ASSERT_TRUE(WaitUntil([&] { return !FindBox(m.pid()); }, 3s));
-  EXPECT_EQ(CurSel(m.control(Size1)), 0) << "the choice itself should stay";
-
-  list = DropDown(m.control(Fon1), m.pid());
-  ASSERT_TRUE(list);
-  ASSERT_TRUE(ClickEntry(list, 4));
-  auto lines = With(DefaultLines(), 4, "Yellow");
+  auto lines = With(DefaultLines(), 2, "Gb");
   EXPECT_TRUE(WaitUntil([&] { return ReadBytes(kSettingsPath) == SettingsText(lines); }, 3s)) << Escaped(Settings());
-
-  list = DropDown(m.control(Time1), m.pid());
-  ASSERT_TRUE(list);
-  ASSERT_TRUE(ClickEntry(list, 0));
-  lines = With(lines, 6, "1000");
-  EXPECT_TRUE(WaitUntil([&] { return ReadBytes(kSettingsPath) == SettingsText(lines); }, 3s)) << Escaped(Settings());
+  EXPECT_FALSE(FindBox(m.pid())) << "a first-run choice must not end in an error box";
 
   list = DropDown(m.control(Style1), m.pid());
   ASSERT_TRUE(list);
   ASSERT_TRUE(ClickEntry(list, 0));
   lines = With(lines, 3, kUsed1251);
+  EXPECT_TRUE(WaitUntil([&] { return ReadBytes(kSettingsPath) == SettingsText(lines); }, 3s)) << Escaped(Settings());
+
+  list = DropDown(m.control(Fon1), m.pid());
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(ClickEntry(list, 4));
+  lines = With(lines, 4, "Yellow");
   EXPECT_TRUE(WaitUntil([&] { return ReadBytes(kSettingsPath) == SettingsText(lines); }, 3s)) << Escaped(Settings());
   EXPECT_FALSE(FindBox(m.pid()));
 }

@@ -588,7 +588,16 @@ bool Marlune::RestoreFromTaskbar() {
   if (!button) return false;
   const POINT p = Centre(WindowRect(button));
   MouseClick(p.x, p.y);
-  return WaitForFormVisible();
+  if (!WaitForFormVisible()) return false;
+  // A click sent while the window is still taking the foreground can be lost.
+  WaitUntil([&] { return GetForegroundWindow() == form_; }, std::chrono::seconds(2));
+  return true;
+}
+
+void ClickOn(HWND control) {
+  const POINT p = Centre(WindowRect(control));
+  WaitUntil([&] { return WindowFromPoint(p) == control; }, std::chrono::seconds(2));
+  MouseClick(p.x, p.y);
 }
 
 void Marlune::Kill() {

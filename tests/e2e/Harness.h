@@ -82,6 +82,8 @@ void Snapshot(const char* name);
 
 // ---- input ---------------------------------------------------------------
 void MouseClick(int x, int y);
+// Clicks the middle of a control once it is the window under that point.
+void ClickOn(HWND control);
 void MouseDoubleClick(int x, int y);
 void KeyTap(WORD vk);
 void KeyChord(WORD modifier, WORD vk);

@@ -46,22 +46,9 @@ INSTANTIATE_TEST_SUITE_P(
                       OverlayCase{"TealAndFuchsia", "Teal", "Fuchsia", false, RGB(0, 128, 128), RGB(255, 0, 255)}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A first start writes the defaults into the file only; the colour lists
-// keep no selection, so the box is white and the text takes the system's
-// window-text colour, and with no drive selected the reading names no drive.
-TEST_F(E2E, FirstStartPaintsWindowTextOnWhite) {
-  Marlune& m = Start();
-  ASSERT_TRUE(m.running());
-  const COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
-  EXPECT_TRUE(WaitForOverlay(RGB(255, 255, 255), text)) << DescribeOverlay(text);
-  std::vector<std::string> readings;
-  for (const std::string& r : ReadingsNow("C:", false)) readings.push_back(r.substr(2));
-  EXPECT_TRUE(WaitForReading(readings, text, RGB(255, 255, 255)))
-      << "expected the drive-less reading " << readings[3];
-}
-
-// Lines the load does not recognise leave their lists without a selection,
-// with the same white box and window-text reading.
+// Lines the load does not recognise leave their lists without a selection:
+// the box is then white, the text takes the system's window-text colour, and
+// with no drive selected the reading names no drive.
 TEST_F(E2E, UnrecognisedLinesPaintWindowTextOnWhite) {
   WriteSettings({"c:", "Mb", kFree1251, "BG", "lime", "300"});
   Marlune& m = Start();

@@ -19,20 +19,24 @@ TEST_F(E2E, FirstStartWritesTheFortyOneDefaultBytes) {
   EXPECT_TRUE(m.running());
 }
 
-// The defaults go into the file only: the lists keep no selection and show
-// the texts the window was built with.
-TEST_F(E2E, FirstStartLeavesEveryListWithoutSelection) {
+// The lists follow the default file from the first start on, so the window,
+// the overlay and the file agree.
+TEST_F(E2E, FirstStartSelectsTheDefaultEntries) {
   Marlune& m = Start();
   ASSERT_TRUE(WaitUntil([] { return ReadBytes(kSettingsPath).has_value(); }, 5s));
   const struct {
     int id;
+    int index;
     const wchar_t* text;
-  } lists[] = {{Disk1, L"C:"}, {Size1, L"Mb"}, {Style1, kFreeW}, {Fon1, L"BG"}, {Color1, L"Lime"}, {Time1, L"500"}};
+  } lists[] = {{Disk1, 0, L"C:"},  {Size1, 1, L"Mb"},    {Style1, 1, kFreeW},
+               {Fon1, 16, L"BG"}, {Color1, 15, L"Lime"}, {Time1, 2, L"500"}};
   for (const auto& l : lists) {
     SCOPED_TRACE("control " + std::to_string(l.id));
-    EXPECT_EQ(CurSel(m.control(l.id)), -1);
+    EXPECT_TRUE(WaitUntil([&] { return CurSel(m.control(l.id)) == l.index; }, 2s))
+        << "CB_GETCURSEL gives " << CurSel(m.control(l.id));
     EXPECT_EQ(Narrow(EditText(m.control(l.id))), Narrow(l.text));
   }
+  EXPECT_TRUE(WaitForOverlay(GetSysColor(COLOR_BACKGROUND), RGB(0, 255, 0)));
 }
 
 TEST_F(E2E, DefaultFileAtTheNextStartSelectsItsEntriesAndIsNotWritten) {
@@ -126,8 +130,7 @@ TEST_P(TitleTest, ComesFromTheExecutableName) {
   ASSERT_TRUE(m.app());
   EXPECT_EQ(Narrow(TextOf(m.app())), GetParam().second);
   ASSERT_TRUE(m.RestoreFromTaskbar());
-  const POINT p = Centre(WindowRect(m.control(Button1)));
-  MouseClick(p.x, p.y);
+  ClickOn(m.control(Button1));
   auto box = WaitForBox(m.pid(), 3s);
   ASSERT_TRUE(box);
   EXPECT_EQ(Narrow(box->caption), GetParam().second);
