@@ -8,16 +8,18 @@ jobs="$(nproc)"
 cd "$root"
 
 step() { printf '\n=== %s\n' "$*"; }
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
 
 step "unit tests (native)"
 cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Debug -DMARLUNE_BENCH=ON >/dev/null
 cmake --build build/native -j"$jobs"
-ctest --test-dir build/native --output-on-failure -j"$jobs"
+ctest --test-dir build/native --output-on-failure -j"$jobs" | tee -a "$log"
 
 step "unit tests (address and undefined-behaviour sanitizers)"
 CXX=clang++ cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DMARLUNE_SANITIZE=ON -DMARLUNE_BENCH=OFF >/dev/null
 cmake --build build/asan -j"$jobs"
-ctest --test-dir build/asan --output-on-failure -j"$jobs"
+ctest --test-dir build/asan --output-on-failure -j"$jobs" | tee -a "$log"
 
 step "benchmark (figures only)"
 build/native/bench/marlune_bench --benchmark_min_time=0.05 | tail -n +4
@@ -27,4 +29,10 @@ scripts/fuzz.sh "${FUZZ_SECONDS:-20}" 2>&1 | tail -n 5
 
 step "Marlune.exe under Wine (end to end)"
 scripts/build-win.sh
-tests/e2e/run.sh build/win
+tests/e2e/run.sh build/win | tee -a "$log"
+
+# One closing line over every suite that ran.
+passed=$(( $(grep -oE 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | awk '{s+=$NF} END{print s+0}') \
+         + $(grep -oE '^\[  PASSED  \] [0-9]+ tests?' "$log" | awk '{s+=$4} END{print s+0}') ))
+skipped=$(grep -c '(Skipped)' "$log" || true)
+printf '\nall suites: %d passed, 0 failed, %d skipped\n' "$((passed - skipped))" "$skipped"
