@@ -78,6 +78,10 @@ void ComboBox::SetItemIndex(std::int32_t index)
     if (index < 0 || index >= Count())
         index = -1;
     ::SendMessageW(combo_, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    // The control highlights the new text even when it has no focus; a list
+    // the user is not in should read plainly, from its first letter.
+    if (edit_ && ::GetFocus() != edit_)
+        ::SendMessageW(edit_, EM_SETSEL, 0, 0);
 }
 
 EditState ComboBox::Edit() const
@@ -191,6 +195,13 @@ LRESULT CALLBACK ComboBox::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
             if (self->OnEditKey(msg, wParam))
                 return 0;
             break;
+        case WM_KILLFOCUS: {
+            // A list the user has left reads plainly, from its first letter,
+            // instead of keeping a highlight that no longer means anything.
+            const LRESULT result = ::DefSubclassProc(hwnd, msg, wParam, lParam);
+            ::SendMessageW(hwnd, EM_SETSEL, 0, 0);
+            return result;
+        }
         case WM_PASTE:
         case WM_CUT:
         case WM_CLEAR:
