@@ -81,14 +81,7 @@ Application::~Application()
 
 void Application::Create()
 {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &Application::Thunk;
-    wc.hInstance = instance_;
-    wc.hIcon = ::LoadIconW(instance_, MAKEINTRESOURCEW(kProgramIcon));
-    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = kClassName;
-    ::RegisterClassExW(&wc);
+    RegisterWindowClass(instance_, kClassName, kProgramIcon, nullptr);
 
     // No size: only the taskbar entry ever shows of this window. It is born
     // visible and minimized so that a shell watching for new windows sees a

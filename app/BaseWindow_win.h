@@ -20,6 +20,20 @@ public:
 protected:
     ~BaseWindow() = default;
 
+    // The window class whose procedure is this type's thunk.
+    static void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, int iconId, HBRUSH background)
+    {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = &BaseWindow::Thunk;
+        wc.hInstance = instance;
+        wc.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(iconId));
+        wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+        wc.hbrBackground = background;
+        wc.lpszClassName = name;
+        ::RegisterClassExW(&wc);
+    }
+
     static LRESULT CALLBACK Thunk(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) noexcept
     {
         Derived* self = nullptr;

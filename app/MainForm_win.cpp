@@ -103,15 +103,7 @@ MainForm::~MainForm()
 
 void MainForm::Create()
 {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &MainForm::Thunk;
-    wc.hInstance = instance_;
-    wc.hIcon = ::LoadIconW(instance_, MAKEINTRESOURCEW(kWindowIcon));
-    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kClassName;
-    ::RegisterClassExW(&wc);
+    RegisterWindowClass(instance_, kClassName, kWindowIcon, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
 
     ::CreateWindowExW(kExStyle, kClassName, Widen(kWindowCaption).c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                       100, 100, app_.Handle(), nullptr, instance_, this);

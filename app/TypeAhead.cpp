@@ -57,7 +57,12 @@ KeyOutcome TypeCharacter(const ComboList& list, char typed)
     return out;
 }
 
-KeyOutcome Backspace(const ComboList& list)
+namespace {
+
+// Backspace and Delete: the highlight goes, or else one character on the
+// given side of the caret. Afterwards nothing is selected, unless the field
+// was empty to begin with.
+KeyOutcome Erase(const ComboList& list, bool forward)
 {
     EditState edit = list.Edit();
     Clamp(edit);
@@ -67,30 +72,22 @@ KeyOutcome Backspace(const ComboList& list)
     KeyOutcome out;
     out.itemIndex = -1;
     out.edit = edit;
+    out.edit.selLength = 0;
     if (edit.selLength > 0) {
         out.edit.text.erase(edit.selStart, edit.selLength);
+    } else if (forward) {
+        out.edit.text.erase(edit.selStart, 1);
     } else if (edit.selStart > 0) {
         out.edit.text.erase(edit.selStart - 1, 1);
         out.edit.selStart = edit.selStart - 1;
     }
-    out.edit.selLength = 0;
     return out;
 }
 
-KeyOutcome DeleteForward(const ComboList& list)
-{
-    EditState edit = list.Edit();
-    Clamp(edit);
-    if (edit.text.empty())
-        return Unchanged(list);
+}  // namespace
 
-    KeyOutcome out;
-    out.itemIndex = -1;
-    out.edit = edit;
-    out.edit.text.erase(edit.selStart, edit.selLength > 0 ? edit.selLength : 1);
-    out.edit.selLength = 0;
-    return out;
-}
+KeyOutcome Backspace(const ComboList& list) { return Erase(list, false); }
+KeyOutcome DeleteForward(const ComboList& list) { return Erase(list, true); }
 
 KeyOutcome ArrowStep(const ComboList& list, int delta)
 {

@@ -19,37 +19,40 @@ void TextFile::Abandon() noexcept
     writing_ = false;
 }
 
+void TextFile::Adopt(std::unique_ptr<RawFile> file, bool writing)
+{
+    file_ = std::move(file);
+    writing_ = writing;
+    pos_ = len_ = 0;
+    atEnd_ = false;
+}
+
 void TextFile::Reset(const std::string& path)
 {
     Abandon();
-    file_ = fs_.OpenRead(path);
-    writing_ = false;
-    pos_ = len_ = 0;
-    atEnd_ = false;
+    Adopt(fs_.OpenRead(path), false);
 }
 
 void TextFile::Rewrite(const std::string& path)
 {
     Abandon();
-    file_ = fs_.OpenWrite(path);
-    writing_ = true;
-    pos_ = len_ = 0;
+    Adopt(fs_.OpenWrite(path), true);
 }
 
 void TextFile::RewriteReplacing(const std::string& path)
 {
     Abandon();
     const std::string temporary = TemporaryPathFor(path);
+    std::unique_ptr<RawFile> file;
     try {
-        file_ = fs_.OpenWrite(temporary);
+        file = fs_.OpenWrite(temporary);
     } catch (const EInOutError&) {
         Rewrite(path);
         return;
     }
+    Adopt(std::move(file), true);
     temporary_ = temporary;
     target_ = path;
-    writing_ = true;
-    pos_ = len_ = 0;
 }
 
 bool TextFile::FillBuffer()

@@ -38,6 +38,7 @@ public:
     void Discard() noexcept { Abandon(); }
 
 private:
+    void Adopt(std::unique_ptr<RawFile> file, bool writing);
     bool FillBuffer();
     int PeekByte();
     void FlushBuffer();
