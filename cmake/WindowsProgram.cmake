@@ -30,7 +30,7 @@ set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/Marlune.rc PROPERTIES
 target_include_directories(Marlune PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(Marlune PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_link_libraries(Marlune PRIVATE marlune_platform comctl32 gdi32 user32 kernel32)
-target_link_options(Marlune PRIVATE -static -static-libgcc -static-libstdc++)
+target_link_options(Marlune PRIVATE -static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
 
 # The end-to-end suite drives the real program under Wine.
 option(MARLUNE_E2E "Build the end-to-end suite" ON)
