@@ -31,6 +31,9 @@ step "Marlune.exe under Wine (end to end)"
 scripts/build-win.sh
 tests/e2e/run.sh build/win | tee -a "$log"
 
+step "Marlune.exe on a 120-dpi screen (scaling and the overlay font)"
+E2E_DPI=120 tests/e2e/run.sh build/win --gtest_filter='*Dpi*:Colours/*' | tee -a "$log"
+
 # One closing line over every suite that ran.
 passed=$(( $(grep -oE 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | awk '{s+=$NF} END{print s+0}') \
          + $(grep -oE '^\[  PASSED  \] [0-9]+ tests?' "$log" | awk '{s+=$4} END{print s+0}') ))

@@ -7,7 +7,7 @@
 # build-dir defaults to build/win (after: cmake --build build/win).
 # E2E_SHOTS=dir saves screenshots (the restored window, the open lists, the
 # boxes, the overlay) as PNGs there; E2E_KEEP=1
-# keeps the temporary prefix.
+# keeps the temporary prefix; E2E_DPI=120 runs on a 120-dpi screen.
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 

@@ -70,6 +70,13 @@ e2e_setup() {
   # and exit status.
   wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d shell /f >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v shell /d 1024x768 /f >/dev/null 2>&1
+  # E2E_DPI=120 gives the screen another resolution, for the scaling checks.
+  if [ -n "${E2E_DPI:-}" ]; then
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$E2E_DPI" /f >/dev/null 2>&1
+    wine reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' \
+      /v LogPixels /t REG_DWORD /d "$E2E_DPI" /f >/dev/null 2>&1
+    wineserver -k >/dev/null 2>&1 || true
+  fi
   wineserver -w
 
   # A second drive, E:, so that the drive list has more than C:.
