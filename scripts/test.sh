@@ -37,5 +37,6 @@ E2E_DPI=120 tests/e2e/run.sh build/win --gtest_filter='*Dpi*:Colours/*' | tee -a
 # One closing line over every suite that ran.
 passed=$(( $(grep -oE 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | awk '{s+=$NF} END{print s+0}') \
          + $(grep -oE '^\[  PASSED  \] [0-9]+ tests?' "$log" | awk '{s+=$4} END{print s+0}') ))
-skipped=$(grep -c '(Skipped)' "$log" || true)
-printf '\nall suites: %d passed, 0 failed, %d skipped\n' "$((passed - skipped))" "$skipped"
+skipped=$(( $(grep -c '(Skipped)' "$log" || true) \
+          + $(grep -oE '^\[  SKIPPED \] [0-9]+ tests?' "$log" | awk '{s+=$4} END{print s+0}') ))
+printf '\nall suites: %d passed, 0 failed, %d skipped\n' "$((passed - $(grep -c '(Skipped)' "$log" || true)))" "$skipped"
