@@ -134,14 +134,6 @@ void Application::Minimize()
         ::ShowWindow(hwnd_, SW_MINIMIZE);
 }
 
-void Application::Restore()
-{
-    if (::IsIconic(hwnd_))
-        ::ShowWindow(hwnd_, SW_RESTORE);
-    else
-        ShowMain(::IsZoomed(main_) ? SW_SHOW : SW_SHOWNORMAL);
-}
-
 void Application::Modal(const std::wstring& text, UINT flags)
 {
     TopmostPause pause(main_, modalDepth_);

@@ -25,7 +25,6 @@ public:
     int Run(int showCommand);
 
     void Minimize();
-    void Restore();
 
     // The simple message box (text in Windows-1251) and the error box.
     void ShowMessage(const std::string& text);

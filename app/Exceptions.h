@@ -49,7 +49,6 @@ inline constexpr const char* kNotEnoughTimers = "Not enough timers available";
 inline constexpr const char* kCanvasNoDrawing = "Canvas does not allow drawing";
 
 // Run-time codes that are not system codes.
-inline constexpr int kReadBeyondEnd = 100;
 inline constexpr int kDiskFull = 101;
 inline constexpr int kFileNotOpen = 103;
 

@@ -11,7 +11,6 @@ public:
     WindowsScreen();
     std::unique_ptr<ScreenSurface> Acquire() override;
     TColor SystemColourValue(std::uint32_t number) const override;
-    int FontHeight() const noexcept { return fontHeight_; }
 
 private:
     int fontHeight_;
