@@ -63,6 +63,9 @@ TEST_F(E2E, FailedSaveIsReportedAndDoesNotRecreateTheFile) {
   HWND list = DropDown(m.control(Time1), m.pid());
   ASSERT_TRUE(list);
   ASSERT_TRUE(ClickEntry(list, 4));
+  ASSERT_TRUE(WaitUntil([&] { return CurSel(m.control(Time1)) == 4; }, 2s))
+      << "the click did not pick 100; CB_GETCURSEL gives " << CurSel(m.control(Time1))
+      << ", dropped " << IsDropped(m.control(Time1));
   auto box = WaitForBox(m.pid(), 3s);
   ASSERT_TRUE(box) << "no message for a failed save";
   Snapshot("save-failed-box");
