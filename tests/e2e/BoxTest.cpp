@@ -60,12 +60,8 @@ TEST_F(E2E, FailedSaveIsReportedAndDoesNotRecreateTheFile) {
   ASSERT_TRUE(m.RestoreFromTaskbar());
   ASSERT_TRUE(WaitUntil([&] { return CurSel(m.control(Time1)) == 2; }, 2s));
   ASSERT_TRUE(DeleteFileW(kSettingsPath));
-  HWND list = DropDown(m.control(Time1), m.pid());
-  ASSERT_TRUE(list);
-  ASSERT_TRUE(ClickEntry(list, 4));
-  ASSERT_TRUE(WaitUntil([&] { return CurSel(m.control(Time1)) == 4; }, 2s))
-      << "the click did not pick 100; CB_GETCURSEL gives " << CurSel(m.control(Time1))
-      << ", dropped " << IsDropped(m.control(Time1));
+  ASSERT_TRUE(PickEntry(m.control(Time1), m.pid(), 4))
+      << "the click did not pick 100; CB_GETCURSEL gives " << CurSel(m.control(Time1));
   auto box = WaitForBox(m.pid(), 3s);
   ASSERT_TRUE(box) << "no message for a failed save";
   Snapshot("save-failed-box");

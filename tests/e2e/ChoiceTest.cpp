@@ -41,12 +41,9 @@ TEST_P(Choice, RewritesOnlyItsLineAndComesBackAtTheNextStart) {
     ASSERT_TRUE(m.RestoreFromTaskbar()) << "the main window did not show";
     HWND combo = m.control(c.id);
     switch (c.way) {
-      case Way::Click: {
-        HWND list = DropDown(combo, m.pid());
-        ASSERT_TRUE(list) << "the list did not open";
-        ASSERT_TRUE(ClickEntry(list, c.entry));
+      case Way::Click:
+        ASSERT_TRUE(PickEntry(combo, m.pid(), c.entry)) << "no click picked entry " << c.entry;
         break;
-      }
       case Way::Keys:
         FocusEdit(combo);
         for (WORD k : c.keys) KeyTap(k);
@@ -241,22 +238,16 @@ TEST_F(E2E, FirstRunSavesEveryChoiceAtOnce) {
   ASSERT_TRUE(WaitUntil([&] { return ReadBytes(kSettingsPath) == defaults; }, 5s)) << Escaped(Settings());
   ASSERT_TRUE(m.RestoreFromTaskbar());
 
-  HWND list = DropDown(m.control(Size1), m.pid());
-  ASSERT_TRUE(list);
-  ASSERT_TRUE(ClickEntry(list, 0));
+  ASSERT_TRUE(PickEntry(m.control(Size1), m.pid(), 0));
   auto lines = With(DefaultLines(), 2, "Gb");
   EXPECT_TRUE(WaitUntil([&] { return ReadBytes(kSettingsPath) == SettingsText(lines); }, 3s)) << Escaped(Settings());
   EXPECT_FALSE(FindBox(m.pid())) << "a first-run choice must not end in an error box";
 
-  list = DropDown(m.control(Style1), m.pid());
-  ASSERT_TRUE(list);
-  ASSERT_TRUE(ClickEntry(list, 0));
+  ASSERT_TRUE(PickEntry(m.control(Style1), m.pid(), 0));
   lines = With(lines, 3, kUsed1251);
   EXPECT_TRUE(WaitUntil([&] { return ReadBytes(kSettingsPath) == SettingsText(lines); }, 3s)) << Escaped(Settings());
 
-  list = DropDown(m.control(Fon1), m.pid());
-  ASSERT_TRUE(list);
-  ASSERT_TRUE(ClickEntry(list, 4));
+  ASSERT_TRUE(PickEntry(m.control(Fon1), m.pid(), 4));
   lines = With(lines, 4, "Yellow");
   EXPECT_TRUE(WaitUntil([&] { return ReadBytes(kSettingsPath) == SettingsText(lines); }, 3s)) << Escaped(Settings());
   EXPECT_FALSE(FindBox(m.pid()));

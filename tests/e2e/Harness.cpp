@@ -462,6 +462,22 @@ bool ClickEntry(HWND list, int index) {
   return false;
 }
 
+bool PickEntry(HWND combo, DWORD pid, int index) {
+  // Wine now and then takes a click that follows the opening closely for the
+  // end of the opening's mouse capture and just closes the list; a user would
+  // open it and click again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    HWND list = DropDown(combo, pid);
+    if (!list) continue;
+    if (!ClickEntry(list, index)) return false;
+    if (WaitUntil([&] { return !IsDropped(combo) && SendMessageW(combo, CB_GETCURSEL, 0, 0) == index; },
+                  std::chrono::seconds(1)))
+      return true;
+    Sleep(300);
+  }
+  return false;
+}
+
 void FocusEdit(HWND combo) {
   HWND edit = EditOf(combo);
   const RECT r = WindowRect(edit ? edit : combo);

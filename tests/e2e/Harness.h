@@ -182,6 +182,8 @@ HWND DropDown(HWND combo, DWORD pid);
 // Clicks entry `index` of the open list, scrolling it with the wheel first
 // when the entry is out of view.
 bool ClickEntry(HWND list, int index);
+// Opens the list and clicks the entry, again if the click only closed the list.
+bool PickEntry(HWND combo, DWORD pid, int index);
 // Puts the keyboard focus into the combo's edit field with a click.
 void FocusEdit(HWND combo);
 
