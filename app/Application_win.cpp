@@ -165,7 +165,9 @@ LRESULT Application::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
             ::PostMessageW(hwnd_, kActivateMain, 0, 0);
         return 0;
     case kActivateMain:
-        if (main_ && ::IsWindowVisible(main_) && ::IsWindowEnabled(main_))
+        // Only if the activation still rests on this sizeless window: by the
+        // time this arrives the user may already be working in the main one.
+        if (main_ && ::GetActiveWindow() == hwnd_ && ::IsWindowVisible(main_) && ::IsWindowEnabled(main_))
             ::SetActiveWindow(main_);
         return 0;
     case WM_GETMINMAXINFO: {

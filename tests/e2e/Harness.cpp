@@ -481,7 +481,14 @@ bool PickEntry(HWND combo, DWORD pid, int index) {
 void FocusEdit(HWND combo) {
   HWND edit = EditOf(combo);
   const RECT r = WindowRect(edit ? edit : combo);
-  MouseClick(r.left + 4, (r.top + r.bottom) / 2);
+  const DWORD thread = GetWindowThreadProcessId(combo, nullptr);
+  // Like a list's entries, a click into the field can be taken for the end of
+  // another list's mouse capture; click again until the field has the focus.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    MouseClick(r.left + 4, (r.top + r.bottom) / 2);
+    if (!edit || WaitUntil([&] { return FocusOf(thread) == edit; }, std::chrono::seconds(1))) return;
+    Sleep(300);
+  }
 }
 
 // ---- message boxes ---------------------------------------------------------

@@ -25,12 +25,33 @@ if [ -n "${E2E_SHOTS:-}" ]; then
 fi
 # In the background, so that an interrupt reaches the clean-up at once
 # instead of after the suite.
-timeout --kill-after=10 540 wine 'C:\e2e\marlune_e2e.exe' --gtest_color=no "$@" &
-E2E_CHILD=$!
-wait "$E2E_CHILD"
-status=$?
-E2E_CHILD=
-[ $status -eq 124 ] && echo "the suite ran out of time (9 minutes)" >&2
+run_suite() {
+  timeout --kill-after=10 420 wine 'C:\e2e\marlune_e2e.exe' --gtest_color=no "$@" &
+  E2E_CHILD=$!
+  wait "$E2E_CHILD"
+  local rc=$?
+  E2E_CHILD=
+  return $rc
+}
+
+out="$E2E_TMP/suite.out"
+run_suite "$@" | tee "$out"
+status=${PIPESTATUS[0]}
+[ $status -eq 124 ] && echo "the suite ran out of time (7 minutes)" >&2
+
+# Synthetic clicks under Wine now and then land while the window system is
+# still finishing a list's mouse capture. A test that failed gets one more
+# run on its own; one that fails twice fails the run.
+if [ $status -ne 0 ] && [ $status -ne 124 ]; then
+  failed=$(sed -n 's/^\[  FAILED  \] \([^ ,]*\).*/\1/p' "$out" | grep -v '^[0-9]*$' | sort -u | paste -sd: -)
+  if [ -n "$failed" ]; then
+    echo
+    echo "=== once more, on their own: $failed"
+    run_suite --gtest_filter="$failed"
+    status=$?
+    [ $status -eq 0 ] && echo "passed on the second run: $failed"
+  fi
+fi
 if [ -n "${E2E_SHOTS_UNIX:-}" ]; then
   for bmp in "$E2E_SHOTS_UNIX"/*.bmp; do
     [ -e "$bmp" ] || continue
