@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Exceptions.h"
+#include "tests/support/Errors.h"
 #include "disk/ScanDisk.h"
 #include "tests/support/Lists.h"
 
@@ -284,13 +285,7 @@ TEST_F(LoadTest, FileHeldForWritingElsewhereFailsAtTheDefaultsCloseAndStaysWhole
     const std::string bytes = SixLines({"D:", "Gb", kUsed, "Red", "Navy", "250"});
     WriteBytes(path, bytes);
     ForeignLock other(path, /*exclusive=*/true);
-    try {
-        Load();
-        FAIL() << "no error";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(e.ErrorCode(), 32);
-        EXPECT_STREQ(e.what(), "I/O error 32");
-    }
+    ExpectInOutError([&] { Load(); }, 32, "I/O error 32");
     EXPECT_EQ(ReadBytes(path), bytes);
     ExpectOnlySettingsFile();
     // The guarded part never got to the lists, and the defaults never landed.
@@ -311,13 +306,7 @@ TEST_F(LoadTest, FileReadElsewhereIsRestoredNormally)
 TEST_F(LoadTest, DirectoryInPlaceOfTheFileIsAnAccessError)
 {
     ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
-    try {
-        Load();
-        FAIL() << "no error";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(e.ErrorCode(), 5);
-        EXPECT_STREQ(e.what(), "File access denied");
-    }
+    ExpectInOutError([&] { Load(); }, 5, "File access denied");
     EXPECT_TRUE(IsDirectory(path));
     ExpectOnlySettingsFile();
     EXPECT_EQ(timer.Interval(), kDescriptionInterval);
@@ -326,13 +315,7 @@ TEST_F(LoadTest, DirectoryInPlaceOfTheFileIsAnAccessError)
 TEST_F(LoadTest, FileThatCannotBeCreatedEndsTheLoadWithTheTimerUnchanged)
 {
     path = dir / "no-such-folder/Marlune.log";
-    try {
-        Load();
-        FAIL() << "no error";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(e.ErrorCode(), 2);
-        EXPECT_STREQ(e.what(), "File not found");
-    }
+    ExpectInOutError([&] { Load(); }, 2, "File not found");
     EXPECT_EQ(timer.Interval(), kDescriptionInterval);
     EXPECT_EQ(Selected(), (Positions{-1, -1, -1, -1, -1, -1}));
     ExpectDirectoryEmpty();
@@ -343,13 +326,7 @@ TEST_F(LoadTest, ReadOnlyFolderRefusesTheDefaults)
     if (::geteuid() == 0)
         GTEST_SKIP() << "permissions are not enforced for root";
     ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
-    try {
-        Load();
-        FAIL() << "no error";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(e.ErrorCode(), 5);
-        EXPECT_STREQ(e.what(), "File access denied");
-    }
+    ExpectInOutError([&] { Load(); }, 5, "File access denied");
     ::chmod(dir.path().c_str(), 0755);
     EXPECT_EQ(timer.Interval(), kDescriptionInterval);
     ExpectDirectoryEmpty();

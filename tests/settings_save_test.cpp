@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Exceptions.h"
+#include "tests/support/Errors.h"
 #include "settings/TextFile.h"
 #include "tests/support/Lists.h"
 
@@ -204,13 +205,7 @@ TEST_F(SaveTest, FailedWriteOutIsAnErrorAndTheOldFileStaysWhole)
 {
     WriteBytes(path, kNormal);
     FullDiskFileSystem full;
-    try {
-        SaveSettingsLine({full, path}, 2, "Gb", messages);
-        FAIL() << "no error";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(e.ErrorCode(), 101);
-        EXPECT_STREQ(e.what(), "Disk full");
-    }
+    ExpectInOutError([&] { SaveSettingsLine({full, path}, 2, "Gb", messages); }, 101, "Disk full");
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(ReadBytes(path), kNormal);
     ExpectOnlySettingsFile();

@@ -1,5 +1,4 @@
 #include <cerrno>
-#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "app/Exceptions.h"
 #include "settings/FileSystem_posix.h"
 #include "settings/TextFile.h"
+#include "tests/support/Errors.h"
 #include "tests/support/TempDir.h"
 
 namespace marlune::testing {
@@ -140,17 +140,6 @@ TEST_F(TextFileTest, OpeningForWritingClosesTheReadFirst)
     file.WriteLine("b");
     file.Close();
     EXPECT_EQ(ReadBytes(path), "b\r\n");
-}
-
-void ExpectInOutError(const std::function<void()>& action, int code, const std::string& message)
-{
-    try {
-        action();
-        ADD_FAILURE() << "no error, expected " << message;
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(e.ErrorCode(), code);
-        EXPECT_EQ(std::string(e.what()), message);
-    }
 }
 
 TEST_F(TextFileTest, ErrorsCarryTheSystemCodeAndItsMessage)

@@ -189,6 +189,20 @@ double MeasureTimerRate(int intervalMs, int seconds) {
   return static_cast<double>(ticks) * 1000.0 / static_cast<double>(ms);
 }
 
+// Settings with the given interval, a clean corner, then the program.
+void PrepareRun(const char* interval) {
+  auto lines = DefaultLines();
+  lines[5] = interval;
+  WriteBytes(kSettingsPath, SettingsText(lines));
+  WipeOverlayArea();
+}
+
+bool Started(Marlune& m) {
+  if (m.WaitForWindows()) return true;
+  std::printf("FAIL: Marlune.exe did not start\n");
+  return false;
+}
+
 int Soak(int argc, char** argv) {
   const long long targetTicks = std::atoll(Arg(argc, argv, "--ticks", "100000"));
   const int maxSeconds = std::atoi(Arg(argc, argv, "--seconds", "0"));
@@ -206,15 +220,9 @@ int Soak(int argc, char** argv) {
   if (maxSeconds > 0) seconds = maxSeconds;
   std::printf("running %d s, about %.0f ticks\n", seconds, seconds * rate);
 
-  auto lines = DefaultLines();
-  lines[5] = "1";
-  WriteBytes(kSettingsPath, SettingsText(lines));
-  WipeOverlayArea();
+  PrepareRun("1");
   Marlune m;
-  if (!m.WaitForWindows()) {
-    std::printf("FAIL: Marlune.exe did not start\n");
-    return 2;
-  }
+  if (!Started(m)) return 2;
   const COLORREF desktop = GetSysColor(COLOR_BACKGROUND), lime = RGB(0, 255, 0);
   const std::wstring hostDir = HostProcessDir(m.exePath());
   // Windows figures first (what GetProcessMemoryInfo / GetProcessHandleCount
@@ -286,15 +294,9 @@ int Soak(int argc, char** argv) {
 int Bench(int argc, char** argv) {
   const int seconds = std::atoi(Arg(argc, argv, "--seconds", "30"));
   const int interval = 100;
-  auto lines = DefaultLines();
-  lines[5] = "100";
-  WriteBytes(kSettingsPath, SettingsText(lines));
-  WipeOverlayArea();
+  PrepareRun("100");
   Marlune m;
-  if (!m.WaitForWindows()) {
-    std::printf("FAIL: Marlune.exe did not start\n");
-    return 2;
-  }
+  if (!Started(m)) return 2;
   // Both run side by side over the same seconds; the reference counts its
   // ticks itself, Marlune's are the elapsed time over the interval.
   Reference ref(interval, seconds + 1);
