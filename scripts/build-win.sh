@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Cross-builds Marlune.exe (and the end-to-end suite) into build/win.
+# Cross-builds Marlune.exe (and the end-to-end suite).
+#
+#   scripts/build-win.sh [build-dir]     (default build/win)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-cmake -S "$root" -B "$root/build/win" \
+build="${1:-$root/build/win}"
+cmake -S "$root" -B "$build" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build/win" -j"$(nproc)"
-echo "built $root/build/win/Marlune.exe"
+cmake --build "$build" -j"$(nproc)"
+echo "built $build/Marlune.exe"
