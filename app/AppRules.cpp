@@ -1,6 +1,6 @@
 #include "app/AppRules.h"
 
-#include "app/Cp1251.h"
+#include "base/Cp1251.h"
 
 namespace marlune {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ComboList.h"
+#include "base/ComboList.h"
 
 namespace marlune {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/ComboList.h"
+#include "base/ComboList.h"
 
 namespace marlune {
 

@@ -9,9 +9,9 @@
 
 #include "app/Form1.h"
 #include "app/MemoryList.h"
-#include "app/MessageDialog.h"
+#include "base/MessageDialog.h"
 #include "app/Selections.h"
-#include "app/Timer.h"
+#include "base/Timer.h"
 #include "disk/ReadingText.h"
 #include "overlay/Painter.h"
 

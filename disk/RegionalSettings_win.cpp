@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "app/Cp1251.h"
+#include "base/Cp1251.h"
 #include "disk/RegionalSettings.h"
 
 namespace marlune {

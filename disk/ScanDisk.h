@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ComboList.h"
+#include "base/ComboList.h"
 #include "disk/SpaceQuery.h"
 
 namespace marlune {

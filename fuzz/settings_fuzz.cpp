@@ -11,11 +11,11 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/Exceptions.h"
+#include "base/Exceptions.h"
 #include "app/MemoryList.h"
-#include "app/MessageDialog.h"
+#include "base/MessageDialog.h"
 #include "app/Selections.h"
-#include "app/Timer.h"
+#include "base/Timer.h"
 #include "app/TypeAhead.h"
 #include "overlay/Palette.h"
 #include "settings/FileSystem_posix.h"

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/Exceptions.h"
+#include "base/Exceptions.h"
 
 namespace marlune {
 

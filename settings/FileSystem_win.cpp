@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "app/Cp1251.h"
-#include "app/Exceptions.h"
+#include "base/Cp1251.h"
+#include "base/Exceptions.h"
 #include "settings/FileSystem.h"
 
 namespace marlune {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/Exceptions.h"
+#include "base/Exceptions.h"
 
 namespace marlune {
 namespace {

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "app/ComboList.h"
-#include "app/MessageDialog.h"
-#include "app/Timer.h"
+#include "base/ComboList.h"
+#include "base/MessageDialog.h"
+#include "base/Timer.h"
 #include "settings/FileSystem.h"
 #include "settings/TextFile.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/Exceptions.h"
+#include "base/Exceptions.h"
 
 namespace marlune {
 

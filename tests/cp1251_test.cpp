@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/Cp1251.h"
+#include "base/Cp1251.h"
 
 namespace marlune::testing {
 namespace {

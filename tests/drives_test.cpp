@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Exceptions.h"
+#include "base/Exceptions.h"
 #include "app/MemoryList.h"
 #include "app/Selections.h"
 #include "disk/DriveTable.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Exceptions.h"
+#include "base/Exceptions.h"
 #include "tests/support/Lists.h"
 
 namespace marlune::testing {

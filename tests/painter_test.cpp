@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Exceptions.h"
+#include "base/Exceptions.h"
 #include "app/Form1.h"
 #include "overlay/Painter.h"
 #include "overlay/Palette.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Exceptions.h"
+#include "base/Exceptions.h"
 #include "settings/ParseInteger.h"
 
 namespace marlune::testing {

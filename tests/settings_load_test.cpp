@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Exceptions.h"
+#include "base/Exceptions.h"
 #include "tests/support/Errors.h"
 #include "disk/ScanDisk.h"
 #include "tests/support/Lists.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Exceptions.h"
+#include "base/Exceptions.h"
 #include "tests/support/Errors.h"
 #include "settings/TextFile.h"
 #include "tests/support/Lists.h"

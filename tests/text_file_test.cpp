@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Exceptions.h"
+#include "base/Exceptions.h"
 #include "settings/FileSystem_posix.h"
 #include "settings/TextFile.h"
 #include "tests/support/Errors.h"

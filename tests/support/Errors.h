@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/Exceptions.h"
+#include "base/Exceptions.h"
 
 namespace marlune::testing {
 

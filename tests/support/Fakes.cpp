@@ -1,6 +1,6 @@
 #include "tests/support/Fakes.h"
 
-#include "app/Exceptions.h"
+#include "base/Exceptions.h"
 
 namespace marlune::testing {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/MessageDialog.h"
-#include "app/Timer.h"
+#include "base/MessageDialog.h"
+#include "base/Timer.h"
 #include "disk/RegionalSettings.h"
 #include "disk/SpaceQuery.h"
 #include "overlay/Screen.h"

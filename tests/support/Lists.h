@@ -9,7 +9,7 @@
 
 #include "app/MemoryList.h"
 #include "app/Selections.h"
-#include "app/Timer.h"
+#include "base/Timer.h"
 #include "app/FormDescription.h"
 #include "overlay/Painter.h"
 #include "settings/FileSystem_posix.h"

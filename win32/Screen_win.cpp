@@ -1,4 +1,4 @@
-#include "overlay/Screen_win.h"
+#include "win32/Screen_win.h"
 
 #include <windows.h>
 
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <optional>
 
-#include "app/Exceptions.h"
-#include "app/GdiGuards_win.h"
+#include "base/Exceptions.h"
+#include "win32/GdiGuards_win.h"
 
 namespace marlune {
 namespace {

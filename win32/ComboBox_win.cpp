@@ -1,13 +1,13 @@
-#include "app/ComboBox_win.h"
+#include "win32/ComboBox_win.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "app/Exceptions.h"
+#include "base/Exceptions.h"
 #include "app/TypeAhead.h"
-#include "app/WideText_win.h"
+#include "win32/WideText_win.h"
 
 namespace marlune::win {
 

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "app/ComboList.h"
+#include "base/ComboList.h"
 
 namespace marlune::win {
 

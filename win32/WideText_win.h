@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/Cp1251.h"
+#include "base/Cp1251.h"
 
 namespace marlune::win {
 

@@ -8,15 +8,15 @@
 #include <array>
 #include <memory>
 
-#include "app/Application_win.h"
-#include "app/BaseWindow_win.h"
-#include "app/ComboBox_win.h"
+#include "win32/Application_win.h"
+#include "win32/BaseWindow_win.h"
+#include "win32/ComboBox_win.h"
 #include "app/Form1.h"
-#include "app/GdiGuards_win.h"
-#include "app/MessageDialog.h"
+#include "win32/GdiGuards_win.h"
+#include "base/MessageDialog.h"
 #include "app/TickErrorGate.h"
-#include "app/Timer.h"
-#include "overlay/Screen_win.h"
+#include "base/Timer.h"
+#include "win32/Screen_win.h"
 
 namespace marlune::win {
 

@@ -8,7 +8,7 @@
 #include <exception>
 #include <string>
 
-#include "app/BaseWindow_win.h"
+#include "win32/BaseWindow_win.h"
 
 namespace marlune::win {
 

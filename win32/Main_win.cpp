@@ -2,8 +2,8 @@
 // the message loop until the window is closed.
 #include <windows.h>
 
-#include "app/Application_win.h"
-#include "app/MainForm_win.h"
+#include "win32/Application_win.h"
+#include "win32/MainForm_win.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {

@@ -1,13 +1,13 @@
-#include "app/MainForm_win.h"
+#include "win32/MainForm_win.h"
 
 #include <cwchar>
 
 #include "app/AppRules.h"
-#include "app/Exceptions.h"
+#include "base/Exceptions.h"
 #include "app/FormDescription.h"
-#include "app/Resources_win.h"
+#include "win32/Resources_win.h"
 #include "app/Selections.h"
-#include "app/WideText_win.h"
+#include "win32/WideText_win.h"
 
 namespace marlune::win {
 

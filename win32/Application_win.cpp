@@ -1,9 +1,9 @@
-#include "app/Application_win.h"
+#include "win32/Application_win.h"
 
 #include "app/AppRules.h"
 #include "app/FormDescription.h"
-#include "app/WideText_win.h"
-#include "app/Resources_win.h"
+#include "win32/WideText_win.h"
+#include "win32/Resources_win.h"
 
 namespace marlune::win {
 
