@@ -1,8 +1,49 @@
 #include "disk/SpaceQuery_posix.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include "disk/DriveMapFile.h"
+
 namespace marlune {
+namespace {
+
+bool SameFile(const struct statx& a, const struct statx& b)
+{
+    return a.stx_dev_major == b.stx_dev_major && a.stx_dev_minor == b.stx_dev_minor && a.stx_ino == b.stx_ino;
+}
+
+// Where the kernel cannot tell a mount's root (before Linux 5.8, or statx
+// refused by a sandbox): a path on another device than its parent, or the
+// root. A bind mount of a folder of the same device goes unseen here.
+bool DiffersFromParent(const char* path)
+{
+    struct stat self {}, parent {};
+    if (::stat(path, &self) != 0 || ::stat((std::string(path) + "/..").c_str(), &parent) != 0)
+        return false;
+    return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
+}
+
+}  // namespace
+
+bool IsMountPoint(const char* path)
+{
+    // One statx per query: the kernel marks the root of every mount, and
+    // AT_STATX_DONT_SYNC keeps a network mount from a round trip for it.
+    struct statx sx {};
+    if (::statx(AT_FDCWD, path, AT_STATX_DONT_SYNC, STATX_INO, &sx) != 0)
+        return (errno == ENOSYS || errno == EPERM) && DiffersFromParent(path);
+    if ((sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) == 0)
+        return DiffersFromParent(path);
+    if ((sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0)
+        return true;
+    // Inside a chroot "/" may be a plain folder; it still is C:.
+    struct statx root {};
+    return ::statx(AT_FDCWD, "/", AT_STATX_DONT_SYNC, STATX_INO, &root) == 0 && SameFile(sx, root);
+}
 
 StatvfsSpaceQuery::StatvfsSpaceQuery(Mounts mounts) : mounts_(std::move(mounts)) {}
 
@@ -15,6 +56,8 @@ SpaceFigures StatvfsSpaceQuery::Query(DriveNumberT drive) const
         path = mounts_[drive - 3].c_str();
     if (path == nullptr)
         return {};
+    if (drive != 0 && !IsMountPoint(path))
+        return {};
 
     struct statvfs st {};
     if (::statvfs(path, &st) != 0)
@@ -25,7 +68,7 @@ SpaceFigures StatvfsSpaceQuery::Query(DriveNumberT drive) const
 
 std::unique_ptr<SpaceQuery> MakePlatformSpaceQuery()
 {
-    return std::make_unique<StatvfsSpaceQuery>(StatvfsSpaceQuery::Mounts{"/", "", "", "", "", "", ""});
+    return std::make_unique<StatvfsSpaceQuery>(LoadOrCreateDriveMap());
 }
 
 }  // namespace marlune

@@ -3,20 +3,28 @@
 #include <array>
 #include <string>
 
+#include "disk/DriveMap.h"
 #include "disk/SpaceQuery.h"
 
 namespace marlune {
 
 // Without drive letters, each of C: to I: names a mount point (empty: no such
-// drive); drive 0 is the volume of the current directory.
+// drive); drive 0 is the volume of the current directory. A letter whose path
+// is not a mount point at the moment of the query fails like a missing drive,
+// so an unplugged disk reads -1 instead of the figures of the folder beneath.
 class StatvfsSpaceQuery final : public SpaceQuery {
 public:
-    using Mounts = std::array<std::string, 7>;  // C: .. I:
+    using Mounts = DriveMounts;
     explicit StatvfsSpaceQuery(Mounts mounts);
     SpaceFigures Query(DriveNumberT drive) const override;
 
 private:
     Mounts mounts_;
 };
+
+// Whether the path is where a filesystem is mounted: the root of a mount
+// (bind mounts of a device already mounted elsewhere included), or the
+// process's own root directory.
+bool IsMountPoint(const char* path);
 
 }  // namespace marlune

@@ -160,10 +160,9 @@ TEST(DriveQueriesTest, SizeAndFreeAreSeparateFreshQueries)
 // The real query on a real volume, compared with what statvfs says of it.
 TEST(StatvfsSpaceQueryTest, MountedLetterReportsItsVolume)
 {
-    TempDir dir;
-    StatvfsSpaceQuery query({dir.path(), "", "", "", "", "", ""});
+    StatvfsSpaceQuery query({"/", "", "", "", "", "", ""});
     struct statvfs st {};
-    ASSERT_EQ(::statvfs(dir.path().c_str(), &st), 0);
+    ASSERT_EQ(::statvfs("/", &st), 0);
     const SpaceValue total = static_cast<SpaceValue>(st.f_blocks) * static_cast<SpaceValue>(st.f_frsize);
     const SpaceValue free = static_cast<SpaceValue>(st.f_bavail) * static_cast<SpaceValue>(st.f_frsize);
 

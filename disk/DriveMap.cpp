@@ -1,0 +1,226 @@
+#include "disk/DriveMap.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace marlune {
+namespace {
+
+constexpr char kFirstLetter = 'C';
+constexpr char kLastLetter = 'I';
+constexpr std::size_t kLetters = 7;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view Trim(std::string_view s)
+{
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// Only paths that read back unchanged from a line of the file: absolute, no
+// line break or NUL inside, nothing that trimming would take off the end.
+bool FitsOneLine(std::string_view path)
+{
+    if (path.empty() || path.front() != '/' || IsBlank(path.back()))
+        return false;
+    for (char c : path)
+        if (c == '\n' || c == '\r' || c == '\0')
+            return false;
+    return true;
+}
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Splits at single spaces, as the kernel writes mountinfo.
+std::vector<std::string_view> Fields(std::string_view line)
+{
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    while (start <= line.size()) {
+        const std::size_t end = line.find(' ', start);
+        const std::size_t stop = end == std::string_view::npos ? line.size() : end;
+        if (stop > start)
+            out.push_back(line.substr(start, stop - start));
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+    }
+    return out;
+}
+
+// mountinfo writes space, tab, line feed and backslash as \ooo.
+std::string UnescapeOctal(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 3 < s.size()) {
+            const char a = s[i + 1], b = s[i + 2], c = s[i + 3];
+            if (a >= '0' && a <= '3' && b >= '0' && b <= '7' && c >= '0' && c <= '7') {
+                out.push_back(static_cast<char>((a - '0') * 64 + (b - '0') * 8 + (c - '0')));
+                i += 3;
+                continue;
+            }
+        }
+        out.push_back(s[i]);
+    }
+    return out;
+}
+
+struct MountEntry {
+    std::string device;  // "major:minor" of the filesystem
+    std::string root;    // the directory of the filesystem shown at the mount point
+    std::string mountPoint;
+    std::string type;
+    std::string source;
+};
+
+std::vector<MountEntry> ParseMountInfo(std::string_view text)
+{
+    std::vector<MountEntry> entries;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::vector<std::string_view> f = Fields(text.substr(start, end - start));
+        start = end + 1;
+        // id parent major:minor root mount-point options [optional...] - type source super-options
+        std::size_t dash = 6;
+        while (dash < f.size() && f[dash] != "-")
+            ++dash;
+        if (dash + 2 >= f.size())
+            continue;
+        entries.push_back({std::string(f[2]), UnescapeOctal(f[3]), UnescapeOctal(f[4]), std::string(f[dash + 1]),
+                           UnescapeOctal(f[dash + 2])});
+    }
+    return entries;
+}
+
+// A filesystem on a disk or partition the user would call a drive: not a
+// pseudo filesystem (their sources are names such as "tmpfs" or "proc"), not
+// a disk image mounted through a loop device, not a read-only package image.
+bool OnRealDevice(const MountEntry& e)
+{
+    // Containers bind single files of the host's disk into /etc; nothing in
+    // the system's own folders is a drive.
+    for (const char* system : {"/etc", "/proc", "/sys", "/dev"}) {
+        const std::string_view dir = system;
+        if (e.mountPoint.rfind(dir, 0) == 0 && (e.mountPoint.size() == dir.size() || e.mountPoint[dir.size()] == '/'))
+            return false;
+    }
+    if (e.source.rfind("/dev/", 0) != 0)
+        return false;
+    if (e.source.rfind("/dev/loop", 0) == 0)
+        return false;
+    return e.type != "squashfs" && e.type != "erofs";
+}
+
+}  // namespace
+
+DriveMounts ParseDriveMap(std::string_view text)
+{
+    DriveMounts mounts;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        // LF, CR LF and CR alone all end a line: editors write all three.
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = Trim(text.substr(start, end - start));
+        start = end + 1;
+        if (line.size() < 2 || line.front() == '#' || line[1] != ':')
+            continue;
+        const char letter = UpperAscii(line[0]);
+        if (letter < kFirstLetter || letter > kLastLetter)
+            continue;
+        const std::string_view path = Trim(line.substr(2));
+        std::string& slot = mounts[static_cast<std::size_t>(letter - kFirstLetter)];
+        if (slot.empty() && FitsOneLine(path))
+            slot.assign(path);
+    }
+    return mounts;
+}
+
+std::string FormatDriveMap(const DriveMounts& mounts)
+{
+    std::string text =
+        "# Marlune drives: one letter C: to I: a line, then the mount point it shows.\n"
+        "# Edit freely; a letter whose path is not mounted reads -1.\n";
+    for (std::size_t i = 0; i < kLetters; ++i) {
+        if (!FitsOneLine(mounts[i]))
+            continue;
+        text += static_cast<char>(kFirstLetter + i);
+        text += ": ";
+        text += mounts[i];
+        text += '\n';
+    }
+    return text;
+}
+
+DriveMounts DefaultDriveMap(std::string_view mountinfo)
+{
+    const std::vector<MountEntry> entries = ParseMountInfo(mountinfo);
+
+    // A later mount on the same point hides the earlier one.
+    auto visible = [&](std::size_t i) {
+        for (std::size_t j = i + 1; j < entries.size(); ++j)
+            if (entries[j].mountPoint == entries[i].mountPoint)
+                return false;
+        return true;
+    };
+
+    std::string rootDevice;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].mountPoint == "/" && visible(i))
+            rootDevice = entries[i].device;
+
+    struct Pick {
+        std::string device;
+        std::size_t index;  // into entries
+    };
+    std::vector<Pick> picks;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const MountEntry& e = entries[i];
+        if (e.mountPoint == "/" || !visible(i) || !OnRealDevice(e) || !FitsOneLine(e.mountPoint))
+            continue;
+        if (e.device == rootDevice)
+            continue;  // the same volume as C:
+        Pick* same = nullptr;
+        for (Pick& p : picks)
+            if (p.device == e.device)
+                same = &p;
+        if (same == nullptr) {
+            if (picks.size() < kLetters - 1)
+                picks.push_back({e.device, i});
+        } else if (entries[same->index].root != "/" && e.root == "/") {
+            // The device keeps its place; the mount of the whole filesystem
+            // shows it better than a bind mount of one of its folders or files.
+            same->index = i;
+        }
+    }
+
+    DriveMounts mounts;
+    mounts[0] = "/";
+    for (std::size_t k = 0; k < picks.size(); ++k)
+        mounts[k + 1] = entries[picks[k].index].mountPoint;
+    return mounts;
+}
+
+std::string FormatDriveListing(const DriveMounts& mounts)
+{
+    std::string text;
+    for (std::size_t i = 0; i < kLetters; ++i) {
+        text += static_cast<char>(kFirstLetter + i);
+        text += ": ";
+        text += mounts[i].empty() ? std::string("(not mapped)") : mounts[i];
+        text += '\n';
+    }
+    return text;
+}
+
+}  // namespace marlune

@@ -1,0 +1,142 @@
+#include "disk/DriveMapFile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace marlune {
+namespace {
+
+// Far above any hand-written mapping or mount table; a runaway file is read
+// only this far.
+constexpr std::size_t kMaxBytes = 4u << 20;
+
+// One open descriptor, closed exactly once.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() { Close(); }
+    int get() const noexcept { return fd_; }
+    // Whether the close succeeded; what is still held counts as written only then.
+    bool Close() noexcept
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+std::string ConfigHome()
+{
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+        return xdg;
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.config";
+    return ".";
+}
+
+// 0 and the text, or the errno of the failure.
+int ReadWhole(const std::string& path, std::string& text)
+{
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return errno;
+    char buffer[8192];
+    while (text.size() < kMaxBytes) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n == 0)
+            return 0;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+bool WriteAll(int fd, const std::string& text)
+{
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Whole or not at all: a crash while writing leaves no half file behind
+// that the next start would take for the user's own.
+void WriteAtomically(const std::string& dir, const std::string& path, const std::string& text)
+{
+    const std::string temp = path + ".tmp." + std::to_string(::getpid());
+    {
+        FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        if (fd.get() < 0)
+            return;
+        const bool written = WriteAll(fd.get(), text) && ::fsync(fd.get()) == 0;
+        if (!fd.Close() || !written) {
+            ::unlink(temp.c_str());
+            return;
+        }
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return;
+    }
+    FileDescriptor dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd.get() >= 0)
+        ::fsync(dirFd.get());
+}
+
+}  // namespace
+
+std::string DriveMapPath() { return ConfigHome() + "/marlune/drives"; }
+
+DriveMounts LoadOrCreateDriveMap()
+{
+    try {
+        const std::string path = DriveMapPath();
+        std::string text;
+        const int err = ReadWhole(path, text);
+        if (err == 0)
+            return ParseDriveMap(text);
+
+        std::string mountinfo;
+        if (ReadWhole("/proc/self/mountinfo", mountinfo) != 0)
+            mountinfo.clear();
+        const DriveMounts mounts = DefaultDriveMap(mountinfo);
+        // Only a missing file is written: one that is there but unreadable
+        // stays as the user left it.
+        if (err == ENOENT) {
+            const std::string base = ConfigHome();
+            ::mkdir(base.c_str(), 0700);
+            ::mkdir((base + "/marlune").c_str(), 0755);
+            WriteAtomically(base + "/marlune", path, FormatDriveMap(mounts));
+        }
+        return mounts;
+    } catch (...) {
+        // Out of memory while building strings: C: on the root still works
+        // (a one-character string needs no allocation).
+        DriveMounts mounts;
+        mounts[0] = "/";
+        return mounts;
+    }
+}
+
+}  // namespace marlune
