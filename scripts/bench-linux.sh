@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The native Marlune beside conky on one private Xvfb with openbox, both
+# refreshing every 100 ms for the same seconds (20 by default): CPU per tick of
+# each and of the X server, RSS, USS and private dirty memory, and their
+# ratios. With --soak, a 1 ms interval for 100,000 ticks (or TICKS), printing
+# memory as it goes. Figures only: nothing passes or fails.
+#
+#   scripts/bench-linux.sh [build-dir] [--seconds S] [--soak [TICKS]] [--every S]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build/linux-e2e"
+if [ $# -gt 0 ] && [ "${1#--}" = "$1" ]; then build=$1; shift; fi
+for tool in Xvfb openbox conky xwd; do
+  command -v "$tool" >/dev/null || { echo "bench-linux: $tool is missing (run scripts/setup.sh)" >&2; exit 1; }
+done
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j"$(nproc)" --target marlune >/dev/null
+marlune="$(find "$build" -maxdepth 2 -type f -name marlune -perm -u+x | head -n 1)"
+[ -n "$marlune" ] || { echo "bench-linux: no marlune in $build" >&2; exit 1; }
+exec python3 "$root/tests/linux-e2e/bench.py" "$marlune" "$@"

@@ -1,0 +1,215 @@
+"""A private X server with a window manager, and what the Linux end-to-end
+suite and the benchmark read of processes and pixels. Standard library only."""
+
+import os
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import time
+
+
+class XSession:
+    """Xvfb on a free display with openbox running, both ended on close()."""
+
+    def __init__(self, width=1280, height=800, dpi=96, wm=True):
+        self.width, self.height = width, height
+        self.procs = []
+        r, w = os.pipe()
+        # -br: a black root, so pixels around a box are known; -noreset keeps
+        # the server when its last client goes.
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", f"{width}x{height}x24", "-dpi", str(dpi),
+             "-nolisten", "tcp", "-br", "-noreset"],
+            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        number = b""
+        deadline = time.monotonic() + 15
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            ready, _, _ = select.select([r], [], [], 0.2)
+            if ready:
+                chunk = os.read(r, 16)
+                if not chunk:
+                    break
+                number += chunk
+        os.close(r)
+        if not number.strip():
+            self.close()
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.display)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.wm = None
+        if wm:
+            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if not wait_until(lambda: "window id" in self.xprop_root("_NET_SUPPORTING_WM_CHECK"), 15):
+                self.close()
+                raise RuntimeError("openbox did not start")
+
+    def close(self):
+        for p in reversed(self.procs):
+            stop(p)
+        if getattr(self, "wm", None):
+            stop(self.wm)
+        stop(self.xvfb)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def spawn(self, argv, env=None, **kw):
+        e = dict(self.env)
+        if env:
+            e.update(env)
+        p = subprocess.Popen(argv, env=e, **kw)
+        self.procs.append(p)
+        return p
+
+    def out(self, argv, check=False, timeout=10):
+        r = subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=timeout)
+        if check and r.returncode != 0:
+            raise RuntimeError(f"{argv[0]} failed: {r.stderr.strip()}")
+        return r.stdout
+
+    def xprop_root(self, prop):
+        return self.out(["xprop", "-root", prop])
+
+    def xprop(self, wid, *props):
+        return self.out(["xprop", "-id", str(wid), *props])
+
+    def xdotool(self, *args):
+        return self.out(["xdotool", *map(str, args)])
+
+    def grab(self, x=0, y=0, w=None, h=None):
+        """A rectangle of the screen as it is now (the whole screen by default)."""
+        data = subprocess.run(["xwd", "-root", "-silent"], env=self.env, capture_output=True, timeout=20).stdout
+        return Image.from_xwd(data, x, y, w, h)
+
+
+def wait_until(cond, seconds, step=0.05):
+    deadline = time.monotonic() + seconds
+    while True:
+        if cond():
+            return True
+        if time.monotonic() >= deadline:
+            return False
+        time.sleep(step)
+
+
+def stop(p, seconds=5):
+    """Ends a process we started, by its own id."""
+    if p is None or p.poll() is not None:
+        return
+    p.send_signal(signal.SIGTERM)
+    try:
+        p.wait(seconds)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.wait()
+
+
+class Image:
+    """24-bit pixels, row by row, as (r, g, b) bytes."""
+
+    def __init__(self, width, height, rgb):
+        self.width, self.height, self.rgb = width, height, rgb
+
+    @staticmethod
+    def from_xwd(data, x=0, y=0, w=None, h=None):
+        fields = struct.unpack(">25I", data[:100])
+        header_size, _version, fmt, depth, width, height = fields[:6]
+        byte_order, bpp, bytes_per_line = fields[7], fields[11], fields[12]
+        red_mask, green_mask, blue_mask = fields[14:17]
+        ncolors = fields[19]
+        if fmt != 2 or bpp != 32 or depth < 24:
+            raise RuntimeError(f"unexpected xwd image: format {fmt}, depth {depth}, {bpp} bits")
+        w = width - x if w is None else w
+        h = height - y if h is None else h
+        x, y = max(x, 0), max(y, 0)
+        w, h = max(min(w, width - x), 0), max(min(h, height - y), 0)
+        offset = header_size + ncolors * 12
+        order = "<" if byte_order == 0 else ">"
+        shifts = [(m & -m).bit_length() - 1 for m in (red_mask, green_mask, blue_mask)]
+        rgb = bytearray(w * h * 3)
+        for r in range(h):
+            row = struct.unpack_from(f"{order}{w}I", data, offset + (y + r) * bytes_per_line + 4 * x)
+            base = r * w * 3
+            for c, v in enumerate(row):
+                i = base + 3 * c
+                rgb[i] = (v >> shifts[0]) & 255
+                rgb[i + 1] = (v >> shifts[1]) & 255
+                rgb[i + 2] = (v >> shifts[2]) & 255
+        return Image(w, h, bytes(rgb))
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.rgb[i:i + 3])
+
+    def crop(self, x, y, w, h):
+        x2, y2 = min(x + w, self.width), min(y + h, self.height)
+        x, y = max(x, 0), max(y, 0)
+        rows = [self.rgb[(r * self.width + x) * 3:(r * self.width + x2) * 3] for r in range(y, y2)]
+        return Image(x2 - x, y2 - y, b"".join(rows))
+
+    def differences(self, other):
+        """Pixels that differ (count), or the whole area when the sizes differ."""
+        if (self.width, self.height) != (other.width, other.height):
+            return max(self.width * self.height, other.width * other.height, 1)
+        a, b = self.rgb, other.rgb
+        return sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3])
+
+    def colours(self):
+        return {self.rgb[i:i + 3] for i in range(0, len(self.rgb), 3)}
+
+    def save_ppm(self, path):
+        with open(path, "wb") as f:
+            f.write(b"P6 %d %d 255\n" % (self.width, self.height))
+            f.write(self.rgb)
+
+
+# ---- processes ----
+
+def cpu_ns(pid):
+    """CPU time of all the process's threads, in nanoseconds (schedstat)."""
+    total = 0
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return total
+
+
+def stat_cpu_ns(pid):
+    """utime + stime of /proc/PID/stat, in nanoseconds (clock-tick resolution)."""
+    with open(f"/proc/{pid}/stat") as f:
+        rest = f.read().rsplit(")", 1)[1].split()
+    hz = os.sysconf("SC_CLK_TCK")
+    return (int(rest[11]) + int(rest[12])) * 1_000_000_000 // hz
+
+
+def memory_kib(pid):
+    """Rss, USS (private clean + dirty) and Private_Dirty from smaps_rollup, in KiB."""
+    values = {}
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) >= 2 and parts[0].endswith(":"):
+                values[parts[0][:-1]] = int(parts[1])
+    return {"rss": values.get("Rss", 0),
+            "uss": values.get("Private_Clean", 0) + values.get("Private_Dirty", 0),
+            "dirty": values.get("Private_Dirty", 0)}
+
+
+def temp_dir(prefix):
+    return tempfile.mkdtemp(prefix=prefix)
+
+
+def remove_tree(path):
+    shutil.rmtree(path, ignore_errors=True)
