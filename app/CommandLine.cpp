@@ -1,0 +1,66 @@
+#include "app/CommandLine.h"
+
+namespace marlune {
+
+namespace {
+bool IsSet(const EnvironmentReader& getenv, const char* name)
+{
+    const char* value = getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+CommandChoice Refuse(const std::string& what)
+{
+    return {CommandAction::Refuse, "marlune: " + what + "\nTry 'marlune --help'.\n"};
+}
+}  // namespace
+
+CommandChoice ParseCommandLine(const std::vector<std::string>& args)
+{
+    if (args.empty())
+        return {};
+    if (args.size() > 1)
+        return Refuse("takes at most one option, got " + std::to_string(args.size()) + " arguments");
+    const std::string& arg = args.front();
+    if (arg == "--help")
+        return {CommandAction::Help, {}};
+    if (arg == "--version")
+        return {CommandAction::Version, {}};
+    if (arg == "--drives")
+        return {CommandAction::Drives, {}};
+    if (!arg.empty() && arg.front() == '-')
+        return Refuse("unknown option '" + arg + "'");
+    return Refuse("unexpected argument '" + arg + "'");
+}
+
+std::string HelpText()
+{
+    return "Usage: marlune [--help | --version | --drives]\n"
+           "\n"
+           "Paints the used or free space of one drive near the top right corner of\n"
+           "the screen on every tick; a small always-on-top window, started\n"
+           "minimized, sets the drive, unit, colours and interval.\n"
+           "\n"
+           "  --help     show this text and exit\n"
+           "  --version  show the version and exit\n"
+           "  --drives   list the drive letters with the mount points they stand for\n"
+           "\n"
+           "Files: $XDG_CONFIG_HOME/marlune/Marlune.log (settings) and\n"
+           "$XDG_CONFIG_HOME/marlune/drives (letters to mount points, one \"D: /home\"\n"
+           "a line); $XDG_CONFIG_HOME is ~/.config when unset.\n";
+}
+
+std::string VersionText() { return "Marlune 1.1\n"; }
+
+std::vector<std::pair<std::string, std::string>> StartEnvironment(const EnvironmentReader& getenv)
+{
+    std::vector<std::pair<std::string, std::string>> settings;
+    if (IsSet(getenv, "WAYLAND_DISPLAY") && !IsSet(getenv, "QT_QPA_PLATFORM"))
+        settings.emplace_back("QT_QPA_PLATFORM", "xcb");
+    if (!IsSet(getenv, "QT_ENABLE_HIGHDPI_SCALING") && !IsSet(getenv, "QT_SCALE_FACTOR") &&
+        !IsSet(getenv, "QT_SCREEN_SCALE_FACTORS"))
+        settings.emplace_back("QT_ENABLE_HIGHDPI_SCALING", "0");
+    return settings;
+}
+
+}  // namespace marlune

@@ -1,0 +1,281 @@
+#include "qt/ComboBox_qt.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+#include "app/TypeAhead.h"
+#include "base/Exceptions.h"
+#include "qt/QtText_qt.h"
+
+namespace marlune::qt {
+
+ComboBox::ComboBox(QWidget* parent, std::function<void()> onSelect) : QComboBox(parent), onSelect_(std::move(onSelect))
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(nullptr);
+    setMaxVisibleItems(8);
+
+    QLineEdit* edit = lineEdit();
+    // Qt would pick the entry the text spells when editing ends and add typed
+    // texts as entries on Enter; the selection is the rules' to decide.
+    QObject::disconnect(edit, nullptr, this, nullptr);
+    edit->setContextMenuPolicy(Qt::NoContextMenu);
+    edit->setAcceptDrops(false);
+    edit->setDragEnabled(false);
+    edit->installEventFilter(this);
+
+    view()->installEventFilter(this);
+    connect(this, &QComboBox::activated, this, [this](int index) { Chosen(index); });
+}
+
+std::int32_t ComboBox::Count() const { return count(); }
+
+std::string ComboBox::Item(std::int32_t index) const
+{
+    if (index < 0 || index >= count())
+        return {};
+    return FromQString(itemText(index));
+}
+
+void ComboBox::Append(const std::string& text)
+{
+    if (count() >= maxCount())
+        throw EOutOfResources(kUnableToInsertLine);
+    addItem(ToQString(text));
+}
+
+std::int32_t ComboBox::ItemIndex() const { return currentIndex(); }
+
+void ComboBox::SetItemIndex(std::int32_t index)
+{
+    if (index == currentIndex())
+        return;
+    if (index < 0 || index >= count())
+        index = -1;
+    setCurrentIndex(index);
+    // A list the user is not in reads plainly, from its first letter.
+    if (!hasFocus())
+        lineEdit()->setCursorPosition(0);
+}
+
+EditState ComboBox::Edit() const
+{
+    const QLineEdit* edit = lineEdit();
+    EditState state;
+    state.text = FromQString(edit->text());
+    if (edit->hasSelectedText()) {
+        state.selStart = static_cast<std::size_t>(edit->selectionStart());
+        state.selLength = static_cast<std::size_t>(edit->selectionEnd() - edit->selectionStart());
+    } else {
+        state.selStart = static_cast<std::size_t>(edit->cursorPosition());
+    }
+    state.selStart = std::min(state.selStart, state.text.size());
+    state.selLength = std::min(state.selLength, state.text.size() - state.selStart);
+    return state;
+}
+
+void ComboBox::SetEdit(const EditState& state)
+{
+    QLineEdit* edit = lineEdit();
+    edit->setText(ToQString(state.text));
+    if (state.selLength > 0)
+        edit->setSelection(static_cast<int>(state.selStart), static_cast<int>(state.selLength));
+    else
+        edit->setCursorPosition(static_cast<int>(state.selStart));
+}
+
+void ComboBox::Step(int delta)
+{
+    if (ApplyKeyOutcome(*this, ArrowStep(*this, delta)))
+        Select();
+    SyncPopupRow();
+}
+
+void ComboBox::Type(const QString& text)
+{
+    for (const QChar ch : text) {
+        if (ch.unicode() < 0x20 || ch.unicode() == 0x7f)
+            continue;
+        const std::string narrow = FromQString(QString(ch));
+        if (narrow == "?" && ch != u'?') {
+            QApplication::beep();  // no such character in the lists' code page
+            continue;
+        }
+        if (ApplyKeyOutcome(*this, TypeCharacter(*this, narrow.front())))
+            Select();
+    }
+    SyncPopupRow();
+}
+
+void ComboBox::Chosen(int index)
+{
+    // A click on an entry of the opened list: Qt has selected it; the edit
+    // field shows its text, wholly highlighted, before the handler runs.
+    if (index < 0)
+        return;
+    const std::string text = Item(index);
+    SetEdit({text, 0, text.size()});
+    Select();
+}
+
+void ComboBox::SyncPopupRow()
+{
+    if (view()->isVisible())
+        view()->setCurrentIndex(model()->index(currentIndex(), modelColumn(), rootModelIndex()));
+}
+
+void ComboBox::ToEditField(QKeyEvent* event)
+{
+    forwarding_ = true;
+    QCoreApplication::sendEvent(lineEdit(), event);
+    forwarding_ = false;
+}
+
+void ComboBox::HandleKey(QKeyEvent* event)
+{
+    event->accept();
+    const auto mods = event->modifiers();
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (mods & Qt::AltModifier) {
+            QComboBox::keyPressEvent(event);  // opens or closes the list
+            return;
+        }
+        Step(event->key() == Qt::Key_Down ? 1 : -1);
+        return;
+    case Qt::Key_F4:
+        QComboBox::keyPressEvent(event);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        if (view()->isVisible())
+            hidePopup();
+        return;
+    case Qt::Key_Backspace:
+        ApplyKeyOutcome(*this, Backspace(*this));
+        return;
+    case Qt::Key_Delete:
+        if (!(mods & Qt::ShiftModifier))  // Shift+Delete cuts
+            ApplyKeyOutcome(*this, DeleteForward(*this));
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        // Caret and highlight only; the text stays as it is.
+        ToEditField(event);
+        return;
+    default:
+        break;
+    }
+    if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll)) {
+        ToEditField(event);
+        return;
+    }
+    // Ctrl and Alt combinations type nothing (paste, cut and undo among them).
+    if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return;
+    Type(event->text());
+}
+
+void ComboBox::keyPressEvent(QKeyEvent* event)
+{
+    try {
+        HandleKey(event);
+    } catch (...) {
+        QApplication::beep();
+    }
+}
+
+void ComboBox::inputMethodEvent(QInputMethodEvent* event)
+{
+    try {
+        Type(event->commitString());
+    } catch (...) {
+        QApplication::beep();
+    }
+    event->accept();
+}
+
+void ComboBox::wheelEvent(QWheelEvent* event)
+{
+    const int dy = event->angleDelta().y();
+    if (dy != 0) {
+        try {
+            Step(dy > 0 ? -1 : 1);
+        } catch (...) {
+            QApplication::beep();
+        }
+    }
+    event->accept();
+}
+
+// Keys while the list is open: the same rules, and Enter only closes it.
+bool ComboBox::PopupKey(QKeyEvent* event)
+{
+    const auto mods = event->modifiers();
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (mods & Qt::AltModifier)
+            return false;
+        break;
+    case Qt::Key_F4:
+        return false;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: {
+        hidePopup();
+        QKeyEvent copy(event->type(), event->key(), mods, event->text());
+        QCoreApplication::sendEvent(this, &copy);
+        return true;
+    }
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    default:
+        break;
+    }
+    keyPressEvent(event);
+    return true;
+}
+
+bool ComboBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lineEdit()) {
+        // Keys reach the edit field only through HandleKey, whichever of the
+        // two widgets the focus rests on.
+        if (event->type() == QEvent::KeyPress && !forwarding_) {
+            keyPressEvent(static_cast<QKeyEvent*>(event));
+            return true;
+        }
+        if (event->type() == QEvent::InputMethod) {
+            inputMethodEvent(static_cast<QInputMethodEvent*>(event));
+            return true;
+        }
+        // The middle button pastes the X selection: refused like any paste.
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+            event->type() == QEvent::MouseButtonDblClick) {
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton)
+                return true;
+        }
+        return false;
+    }
+    if (watched == view() && event->type() == QEvent::KeyPress)
+        return PopupKey(static_cast<QKeyEvent*>(event));
+    return QComboBox::eventFilter(watched, event);
+}
+
+}  // namespace marlune::qt

@@ -1,0 +1,46 @@
+// The program's entry: answer the command line, or build the main window,
+// run its creation handler, then the event loop until the window is closed.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "disk/DriveMap.h"
+#include "disk/DriveMapFile.h"
+#include "qt/Application_qt.h"
+#include "qt/MainForm_qt.h"
+
+int main(int argc, char** argv)
+{
+    using namespace marlune;
+    const CommandChoice choice = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    switch (choice.action) {
+    case CommandAction::Help:
+        std::fputs(HelpText().c_str(), stdout);
+        return 0;
+    case CommandAction::Version:
+        std::fputs(VersionText().c_str(), stdout);
+        return 0;
+    case CommandAction::Drives:
+        std::fputs(FormatDriveListing(LoadOrCreateDriveMap()).c_str(), stdout);
+        return 0;
+    case CommandAction::Refuse:
+        std::fputs(choice.error.c_str(), stderr);
+        return kUsageExitCode;
+    case CommandAction::Run:
+        break;
+    }
+
+    for (const auto& [name, value] : StartEnvironment([](const char* n) { return std::getenv(n); }))
+        ::setenv(name.c_str(), value.c_str(), 1);
+
+    // The toolkit sees no options: the command line is ours alone.
+    int qtArgc = 1;
+    qt::Application app(qtArgc, argv);
+    qt::Boxes boxes(qt::ExecutableTitle());
+    app.SetBoxes(&boxes);
+    qt::MainForm form(boxes);
+    form.ShowAtStart();
+    return app.exec();
+}

@@ -1,0 +1,267 @@
+#include "qt/MainForm_qt.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QWindowStateChangeEvent>
+
+#include <climits>
+
+#include "app/AppRules.h"
+#include "app/Selections.h"
+#include "disk/DriveMapFile.h"
+#include "disk/DriveTable.h"
+#include "qt/QtText_qt.h"
+
+namespace marlune::qt {
+
+namespace {
+
+using Handler = void (TForm1::*)();
+constexpr std::array<Handler, 6> kSelectHandlers = {&TForm1::SelDisk, &TForm1::SelSize,  &TForm1::SelStyle,
+                                                    &TForm1::SelFon,  &TForm1::SelColor, &TForm1::SelTime};
+
+ListSetup SetupOf(ListId id)
+{
+    switch (id) {
+    case ListId::Disk1: return DiskListSetup();
+    case ListId::Size1: return SizeListSetup();
+    case ListId::Style1: return StyleListSetup();
+    case ListId::Fon1: return FonListSetup();
+    case ListId::Color1: return ColorListSetup();
+    case ListId::Time1: return TimeListSetup();
+    case ListId::None: break;
+    }
+    return {};
+}
+
+QColor ToQColor(TColor rgb) { return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF)); }
+
+// The described face, its stand-in, then whatever fontconfig offers of the
+// same kind.
+QFont MakeFont(const FontDescription& d, int pixelHeight)
+{
+    QFont font;
+    font.setFamilies({QString::fromLatin1(d.face), QString::fromLatin1(d.fallbackFace)});
+    font.setStyleHint(d.cyrillic ? QFont::Serif : QFont::SansSerif);
+    font.setPixelSize(std::max(pixelHeight, 1));
+    font.setBold(d.bold);
+    return font;
+}
+
+// Controls with a colour of their own; the system's window text otherwise.
+void Colour(QWidget& widget, const FontDescription& d, QPalette::ColorRole role)
+{
+    if (IsSystemColour(d.colour))
+        return;
+    QPalette palette = widget.palette();
+    palette.setColor(role, ToQColor(d.colour));
+    widget.setPalette(palette);
+}
+
+constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                        Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                        Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint;
+
+}  // namespace
+
+MainForm::MainForm(Boxes& boxes) : QWidget(nullptr, kWindowFlags), boxes_(boxes)
+{
+    setWindowTitle(QString::fromLatin1(kWindowCaption));
+    // The taskbar entry bears the application title, as on Windows.
+    setWindowIconText(boxes_.Title());
+    setWindowIcon(QIcon(QStringLiteral(":/icons/program.png")));
+
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    BuildControls(screen ? screen->logicalDotsPerInchY() : 96.0);
+
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
+
+    drives_ = MakePlatformSpaceQuery();
+    files_ = MakePlatformFileSystem();
+    regional_ = MakePlatformRegionalSettings();
+    TimerDevice& device = *this;
+    ttimer_ = std::make_unique<TTimer>(device, kDescriptionInterval);
+
+    form_ = std::make_unique<TForm1>(
+        FormControls{*lists_[0], *lists_[1], *lists_[2], *lists_[3], *lists_[4], *lists_[5], *ttimer_},
+        FormServices{*drives_, screen_, *files_, boxes_, *regional_, PlatformSettingsPath()});
+    boxes_.SetMainWindow(this);
+
+    Guarded([this] { form_->FormCreate(); });
+    Guarded([this] { ShowDriveMounts(); });
+    // The first control in tab order has the focus when the window first shows.
+    lists_[0]->setFocus(Qt::OtherFocusReason);
+}
+
+MainForm::~MainForm()
+{
+    timer_.stop();
+    form_.reset();
+    ttimer_.reset();
+}
+
+void MainForm::BuildControls(double dpi)
+{
+    const QFont windowFont = MakeFont(kWindowFont, ScaledFontHeight(kWindowFont.charHeight, static_cast<int>(dpi)));
+    setFont(windowFont);
+    // A 96-dpi screen takes the description as it is, whatever face stands in
+    // for the window's font; other screens scale by the measured text height.
+    const QFontMetrics metrics(windowFont);
+    const int measured = static_cast<int>(dpi) == 96 ? 0 : metrics.ascent() + metrics.descent();
+    auto S = [measured](int v) { return Scale(v, measured); };
+
+    const QFont listFont = MakeFont(kListFont, S(kListFont.charHeight));
+    const QFont colourListFont = MakeFont(kColourListFont, S(kColourListFont.charHeight));
+    const QFont labelFont = MakeFont(kLabelFont, S(kLabelFont.charHeight));
+
+    setFixedSize(S(kClientWidth), S(kClientHeight));
+
+    // Created in description order, which is also Qt's tab order.
+    for (const auto& c : kControls) {
+        const QString text = ToQString(c.text);
+        const QRect place(S(c.left), S(c.top), S(c.width), S(c.height));
+        switch (c.kind) {
+        case ControlKind::GroupBox: {
+            auto* box = new QGroupBox(text, this);
+            box->setObjectName(QString::fromLatin1(c.name));
+            box->setGeometry(place);
+            break;
+        }
+        case ControlKind::Label: {
+            auto* label = new QLabel(text, this);
+            label->setObjectName(QString::fromLatin1(c.name));
+            label->setFont(labelFont);
+            label->setTextFormat(Qt::PlainText);
+            Colour(*label, *c.font, QPalette::WindowText);
+            label->move(place.topLeft());
+            label->adjustSize();  // as large as its text
+            break;
+        }
+        case ControlKind::Button: {
+            button_ = new QPushButton(text, this);
+            button_->setObjectName(QString::fromLatin1(c.name));
+            button_->setGeometry(place);
+            button_->setAutoDefault(true);  // Enter clicks it while it has the focus
+            button_->setCursor(Qt::PointingHandCursor);
+            connect(button_, &QPushButton::clicked, this, [this] { Guarded([this] { form_->Button1Click(); }); });
+            break;
+        }
+        case ControlKind::List: {
+            const auto index = static_cast<std::size_t>(c.list);
+            auto* list = new ComboBox(this, [this, index] { Guarded([this, index] { ((*form_).*kSelectHandlers[index])(); }); });
+            list->setObjectName(QString::fromLatin1(c.name));
+            list->setFont(c.font == &kColourListFont ? colourListFont : listFont);
+            Colour(*list, *c.font, QPalette::Text);
+            list->setGeometry(place);
+            // The pointing hand over the frame and arrow; the edit field keeps its text cursor.
+            list->setCursor(Qt::PointingHandCursor);
+            list->lineEdit()->setCursor(Qt::IBeamCursor);
+            const ListSetup setup = SetupOf(c.list);
+            for (const auto& entry : setup.entries)
+                list->Append(entry);
+            list->SetEdit({setup.initialText, 0, 0});
+            lists_[index] = list;
+            break;
+        }
+        }
+    }
+}
+
+void MainForm::ShowDriveMounts()
+{
+    // Linux has no drive letters: each entry's tooltip names the mount point
+    // its letter stands for.
+    ComboBox& disk = List(ListId::Disk1);
+    const DriveMounts mounts = LoadOrCreateDriveMap();
+    for (int i = 0; i < disk.count(); ++i) {
+        const DriveNumberT number = DriveNumber(disk.Item(i));
+        if (number >= 3 && number <= 9)
+            disk.setItemData(i, QString::fromStdString(mounts[number - 3]), Qt::ToolTipRole);
+    }
+    auto follow = [&disk](int index) { disk.setToolTip(index < 0 ? QString() : disk.itemData(index, Qt::ToolTipRole).toString()); };
+    connect(&disk, &QComboBox::currentIndexChanged, &disk, follow);
+    follow(disk.currentIndex());
+}
+
+void MainForm::ShowAtStart() { showMinimized(); }
+
+template <typename Handler>
+void MainForm::Guarded(Handler handler)
+{
+    try {
+        handler();
+    } catch (...) {
+        boxes_.ShowException(std::current_exception());
+    }
+}
+
+void MainForm::Tick()
+{
+    tickErrors_.Run(
+        [this] {
+            // What the tick painted shows even when its draw failed half way.
+            struct Present {
+                OverlayScreen& screen;
+                ~Present()
+                {
+                    try {
+                        screen.EndTick();
+                    } catch (...) {
+                    }
+                }
+            } present{screen_};
+            screen_.BeginTick();
+            form_->TimerTimer();
+        },
+        [this](std::exception_ptr error) { boxes_.ShowException(error); });
+}
+
+void MainForm::Start(std::uint32_t intervalMs)
+{
+    timer_.start(static_cast<int>(std::min<std::uint32_t>(intervalMs, INT_MAX)));
+}
+
+void MainForm::Stop() noexcept { timer_.stop(); }
+
+void MainForm::Centre()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    const QRect area = screen->geometry();
+    const QSize outer = frameGeometry().size();
+    const WindowPlace place = CentredPlace(area.width(), area.height(), outer.width(), outer.height());
+    move(area.left() + place.left, area.top() + place.top);
+}
+
+void MainForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const auto old = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+    // The first restore from the taskbar centres the window; later ones
+    // leave it where the user had it.
+    if ((old & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized) && !placed_) {
+        placed_ = true;
+        Centre();
+    }
+}
+
+void MainForm::closeEvent(QCloseEvent* event)
+{
+    // Nothing to save: every choice was saved when it was made.
+    event->accept();
+    timer_.stop();
+    QCoreApplication::quit();
+}
+
+}  // namespace marlune::qt

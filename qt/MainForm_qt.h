@@ -1,0 +1,70 @@
+#pragma once
+// The main window: the controls built from the window description, the
+// timer, and the wiring of every event to its handler, each guarded so an
+// error shows in the error box and the program goes on.
+
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+#include "app/Form1.h"
+#include "app/FormDescription.h"
+#include "app/TickErrorGate.h"
+#include "base/Timer.h"
+#include "qt/Boxes_qt.h"
+#include "qt/ComboBox_qt.h"
+#include "qt/Screen_qt.h"
+
+namespace marlune::qt {
+
+class MainForm final : public QWidget, private TimerDevice {
+public:
+    // Builds the window and its controls, starts the timer, then runs the
+    // creation handler. Nothing is shown.
+    explicit MainForm(Boxes& boxes);
+    ~MainForm() override;
+
+    // Minimized, with a taskbar entry and no visible window.
+    void ShowAtStart();
+
+    ComboBox& List(ListId id) { return *lists_[static_cast<std::size_t>(id)]; }
+    QPushButton& AboutButton() { return *button_; }
+    OverlayScreen& Overlay() { return screen_; }
+    const QTimer& TickTimer() const { return timer_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // TimerDevice
+    void Start(std::uint32_t intervalMs) override;
+    void Stop() noexcept override;
+
+    template <typename Handler>
+    void Guarded(Handler handler);
+    void Tick();
+    void BuildControls(double dpi);
+    void ShowDriveMounts();
+    void Centre();
+
+    Boxes& boxes_;
+    std::array<ComboBox*, 6> lists_{};  // Disk1, Size1, Style1, Fon1, Color1, Time1
+    QPushButton* button_ = nullptr;
+    QTimer timer_;
+
+    OverlayScreen screen_;
+    std::unique_ptr<SpaceQuery> drives_;
+    std::unique_ptr<FileSystem> files_;
+    std::unique_ptr<RegionalSettings> regional_;
+    std::unique_ptr<TTimer> ttimer_;
+    std::unique_ptr<TForm1> form_;
+
+    TickErrorGate tickErrors_;
+    bool placed_ = false;
+};
+
+}  // namespace marlune::qt

@@ -1,0 +1,207 @@
+#include "qt/Screen_qt.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPalette>
+#include <QRegion>
+#include <QScreen>
+
+#include <cmath>
+
+#include "base/Exceptions.h"
+#include "qt/QtText_qt.h"
+
+namespace marlune::qt {
+
+namespace {
+
+constexpr int kOverlayPoints = 10;
+constexpr std::size_t kMaxCachedTexts = 16;
+
+QColor ToQColor(TColor rgb) { return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF)); }
+TColor FromQColor(const QColor& c) { return Rgb(std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue())); }
+
+double PrimaryDpi()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInchY() : 96.0;
+}
+
+QRect ToQRect(const OverlayRect& r) { return QRect(r.left, r.top, r.width, r.height); }
+
+}  // namespace
+
+QFont OverlayFont(double dpi)
+{
+    QFont font(QStringLiteral("Arial Black"));
+    font.setPixelSize(static_cast<int>(std::lround(kOverlayPoints * dpi / 72.0)));
+    font.setWeight(QFont::Normal);
+    font.setItalic(false);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    return font;
+}
+
+TextCache::TextCache(const QFont& font) : font_(font), metrics_(font_), cellHeight_(metrics_.ascent() + metrics_.descent())
+{
+}
+
+const TextCache::Entry& TextCache::Get(const std::string& text)
+{
+    if (auto it = entries_.find(text); it != entries_.end())
+        return it->second;
+    if (entries_.size() >= kMaxCachedTexts)
+        entries_.clear();
+    const QString unicode = ToQString(text);
+    Entry entry;
+    entry.layout.setText(unicode);
+    entry.layout.setTextFormat(Qt::PlainText);
+    entry.layout.setPerformanceHint(QStaticText::AggressiveCaching);
+    entry.layout.prepare(QTransform(), font_);
+    entry.width = metrics_.horizontalAdvance(unicode);
+    return entries_.emplace(text, std::move(entry)).first->second;
+}
+
+void PaintFrame(QPainter& painter, const OverlayFrame& frame, QPoint origin, TextCache& texts)
+{
+    painter.setFont(texts.Font());
+    for (const auto& box : frame.Boxes()) {
+        const QRect r = ToQRect(box.rect).translated(-origin);
+        painter.fillRect(r, ToQColor(box.backRgb));
+        if (!box.TextVisible())
+            continue;  // the same colour on itself leaves the plain box
+        painter.setPen(ToQColor(box.textRgb));
+        painter.drawStaticText(r.topLeft(), texts.Get(box.text).layout);
+    }
+}
+
+OverlayWindow::OverlayWindow(TextCache& texts)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput |
+                           Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint),
+      texts_(texts)
+{
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_X11DoNotAcceptFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFocusPolicy(Qt::NoFocus);
+    setWindowTitle(QStringLiteral("Marlune overlay"));
+}
+
+void OverlayWindow::Present(const OverlayFrame& frame)
+{
+    if (frame.Empty()) {
+        // A tick that painted nothing leaves the screen as it was.
+        if (isVisible())
+            raise();
+        return;
+    }
+    if (!(frame == shown_) || !isVisible()) {
+        shown_ = frame;
+        const QRect bounds = ToQRect(frame.Bounds());
+        if (geometry() != bounds)
+            setGeometry(bounds);
+        if (frame.CoversBounds()) {
+            if (!mask().isEmpty())
+                clearMask();
+        } else {
+            QRegion region;
+            for (const auto& box : frame.Boxes())
+                region += ToQRect(box.rect).translated(-bounds.topLeft());
+            setMask(region);
+        }
+        if (!isVisible())
+            show();
+        repaint();
+        ++repaints_;
+    }
+    // A stacking request without a reply: no round trip to the server.
+    raise();
+}
+
+void OverlayWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const OverlayRect b = shown_.Bounds();
+    PaintFrame(painter, shown_, QPoint(b.left, b.top), texts_);
+}
+
+// One paint step: measures the text and adds its box to the tick's frame.
+class OverlaySurface final : public ScreenSurface {
+public:
+    OverlaySurface(OverlayScreen& screen, const QScreen& primary) : screen_(screen), geometry_(primary.geometry()) {}
+
+    std::int32_t ScreenWidth() const override { return geometry_.width(); }
+
+    void PaintText(std::int32_t x, std::int32_t y, std::string_view text, TColor textRgb, TColor backRgb) override
+    {
+        const std::string bytes(text);
+        const auto& entry = screen_.texts_.Get(bytes);
+        OverlayBox box;
+        box.rect = {geometry_.left() + x, geometry_.top() + y, entry.width, screen_.texts_.CellHeight()};
+        box.text = bytes;
+        box.textRgb = textRgb;
+        box.backRgb = backRgb;
+        screen_.pending_.Add(std::move(box));
+    }
+
+private:
+    OverlayScreen& screen_;
+    QRect geometry_;
+};
+
+OverlayScreen::OverlayScreen() : texts_(OverlayFont(PrimaryDpi())) {}
+OverlayScreen::~OverlayScreen() = default;
+
+std::unique_ptr<ScreenSurface> OverlayScreen::Acquire()
+{
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary == nullptr)
+        throw EInvalidOperation(kCanvasNoDrawing);
+    return std::make_unique<OverlaySurface>(*this, *primary);
+}
+
+TColor OverlayScreen::SystemColourValue(std::uint32_t number) const
+{
+    // The desktop has no colour table of its own: the application palette,
+    // which follows the desktop's colour scheme, stands in for it.
+    const QPalette palette = QGuiApplication::palette();
+    switch (number) {
+    case 1:   // the desktop
+    case 15:  // button face
+        return FromQColor(palette.color(QPalette::Active, QPalette::Window));
+    case 5:  // window background
+        return FromQColor(palette.color(QPalette::Active, QPalette::Base));
+    case 13:
+        return FromQColor(palette.color(QPalette::Active, QPalette::Highlight));
+    case 14:
+        return FromQColor(palette.color(QPalette::Active, QPalette::HighlightedText));
+    case 18:
+        return FromQColor(palette.color(QPalette::Active, QPalette::ButtonText));
+    case 8:  // window text
+    default:
+        return FromQColor(palette.color(QPalette::Active, QPalette::WindowText));
+    }
+}
+
+void OverlayScreen::EndTick()
+{
+    if (!window_ && pending_.Empty())
+        return;
+    if (!window_)
+        window_ = std::make_unique<OverlayWindow>(texts_);
+    window_->Present(pending_);
+}
+
+QImage OverlayScreen::Render(const OverlayFrame& frame)
+{
+    const OverlayRect b = frame.Bounds();
+    QImage image(std::max(b.width, 1), std::max(b.height, 1), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    PaintFrame(painter, frame, QPoint(b.left, b.top), texts_);
+    return image;
+}
+
+}  // namespace marlune::qt
