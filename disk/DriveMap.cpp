@@ -205,7 +205,7 @@ DriveMounts DefaultDriveMap(std::string_view mountinfo)
     }
 
     DriveMounts mounts;
-    mounts[0] = "/";
+    mounts[0].push_back('/');  // C: is always the root
     for (std::size_t k = 0; k < picks.size(); ++k)
         mounts[k + 1] = entries[picks[k].index].mountPoint;
     return mounts;

@@ -134,7 +134,7 @@ DriveMounts LoadOrCreateDriveMap()
         // Out of memory while building strings: C: on the root still works
         // (a one-character string needs no allocation).
         DriveMounts mounts;
-        mounts[0] = "/";
+        mounts[0].push_back('/');
         return mounts;
     }
 }
