@@ -39,4 +39,6 @@ passed=$(( $(grep -oE 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" |
          + $(grep -oE '^\[  PASSED  \] [0-9]+ tests?' "$log" | awk '{s+=$4} END{print s+0}') ))
 skipped=$(( $(grep -c '(Skipped)' "$log" || true) \
           + $(grep -oE '^\[  SKIPPED \] [0-9]+ tests?' "$log" | awk '{s+=$4} END{print s+0}') ))
-printf '\nall suites: %d passed, 0 failed, %d skipped\n' "$((passed - $(grep -c '(Skipped)' "$log" || true)))" "$skipped"
+second=$(grep -oE '^e2e: [0-9]+ passed, [0-9]+ passed only on a second run' "$log" | awk '{s+=$4} END{print s+0}')
+printf '\nall suites: %d passed, 0 failed, %d skipped, %d passed only on a second run\n' \
+  "$((passed - $(grep -c '(Skipped)' "$log" || true)))" "$skipped" "$second"

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,8 +83,31 @@ class E2E : public ::testing::Test {
   std::unique_ptr<Marlune> running_;
 };
 
-// The readings a tick can show for drive C: now: the figure moves while
-// other programs write, so a few neighbours of the present one count too.
+// The RAM disk the run gave the tests (E:), with the figures it was made
+// with; absent when the run could not mount one.
+struct FixedDrive {
+  std::string drive;  // "E:"
+  long long freeMb = 0, usedMb = 0;
+  std::string Reading(bool used) const {
+    return drive + (used ? ". " : "` ") + std::to_string(used ? usedMb : freeMb) + " mb";
+  }
+};
+inline std::optional<FixedDrive> TheFixedDrive() {
+  auto env = [](const char* name) {
+    char buf[64] = {};
+    return GetEnvironmentVariableA(name, buf, sizeof buf) ? std::string(buf) : std::string();
+  };
+  FixedDrive d{env("E2E_FIXED_DRIVE"), 0, 0};
+  if (d.drive.empty()) return std::nullopt;
+  d.freeMb = std::atoll(env("E2E_FIXED_FREE_MB").c_str());
+  d.usedMb = std::atoll(env("E2E_FIXED_USED_MB").c_str());
+  return d;
+}
+inline const char kNoFixedDrive[] = "this run has no RAM disk of its own (mounting needs root)";
+
+// The readings a tick can show for a drive whose figure moves while other
+// programs write (the prefix's C: on the host's disk): the present figure
+// and a few neighbours.
 inline std::vector<std::string> ReadingsNow(const char* drive, bool used) {
   ULARGE_INTEGER avail{}, total{}, free{};
   std::string root = std::string(drive) + "\\";
@@ -95,16 +121,28 @@ inline std::vector<std::string> ReadingsNow(const char* drive, bool used) {
   return out;
 }
 
-// Waits until the screen shows exactly one of `readings` as the overlay paints it.
-inline bool WaitForReading(const std::vector<std::string>& readings, COLORREF text, COLORREF background,
-                           std::chrono::milliseconds timeout = 5s) {
+// Waits until the screen shows exactly one of the readings as the overlay
+// paints it; `readings` is asked again at every look.
+inline bool WaitForReading(const std::function<std::vector<std::string>()>& readings, COLORREF text,
+                           COLORREF background, std::chrono::milliseconds timeout = 5s) {
   return WaitUntil(
       [&] {
-        for (const std::string& r : readings)
+        for (const std::string& r : readings())
           if (OverlayMismatch(r, text, background) == 0) return true;
         return false;
       },
       timeout);
+}
+inline bool WaitForReading(const std::string& reading, COLORREF text, COLORREF background,
+                           std::chrono::milliseconds timeout = 5s) {
+  return WaitForReading([&] { return std::vector<std::string>{reading}; }, text, background, timeout);
+}
+
+// For a failure message: what was expected, where, and how far off the screen is.
+inline std::string MismatchNote(const std::string& reading, COLORREF text, COLORREF background) {
+  return "the screen does not show \"" + reading + "\" in " + ColourName(text) + " on " + ColourName(background) +
+         " at (" + std::to_string(OverlayX()) + ", " + std::to_string(kOverlayY) +
+         "); mismatching pixels: " + std::to_string(OverlayMismatch(reading, text, background));
 }
 
 }  // namespace e2e

@@ -96,8 +96,9 @@ int OverlayX() { return ScreenWidth() - 87; }
 
 void WipeOverlayArea() {
   const int w = ScreenWidth();
+  // Tall enough for the expected reading painted under the overlay too.
   HWND cover = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"Static", L"",
-                               WS_POPUP | WS_VISIBLE, w - 200, 0, 200, 60, nullptr, nullptr, nullptr, nullptr);
+                               WS_POPUP | WS_VISIBLE, w - 200, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
   UpdateWindow(cover);
   DestroyWindow(cover);
   MSG m;
@@ -142,31 +143,67 @@ OverlayFont::OverlayFont() {
 
 OverlayFont::~OverlayFont() { DeleteObject(font); }
 
+int ReferenceY() { return kOverlayY + OverlayFont().cellHeight + 12; }
+
+void PaintReading(const std::string& text, COLORREF textColour, COLORREF background, int x, int y) {
+  OverlayFont of;
+  HDC screen = GetDC(nullptr);
+  HGDIOBJ oldFont = SelectObject(screen, of.font);
+  SetTextColor(screen, textColour);
+  SetBkColor(screen, background);
+  SetBkMode(screen, OPAQUE);
+  ExtTextOutA(screen, x, y, 0, nullptr, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+  SelectObject(screen, oldFont);
+  ReleaseDC(nullptr, screen);
+}
+
+namespace {
+// The screen's pixels in [x, x + w) × [y, y + h), row by row, in one copy.
+std::vector<DWORD> Grab(HDC screen, int x, int y, int w, int h) {
+  std::vector<DWORD> out;
+  if (w <= 0 || h <= 0) return out;
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;  // top-down
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, w, h, screen, x, y, SRCCOPY);
+  GdiFlush();
+  const DWORD* p = static_cast<const DWORD*>(bits);
+  out.reserve(static_cast<size_t>(w) * h);
+  for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) out.push_back(p[i] & 0xFFFFFF);
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  return out;
+}
+}  // namespace
+
 int OverlayMismatch(const std::string& text, COLORREF textColour, COLORREF background) {
   OverlayFont of;
   HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  HGDIOBJ oldFont = SelectObject(mem, of.font);
+  HGDIOBJ oldFont = SelectObject(screen, of.font);
   SIZE ext{};
-  GetTextExtentPoint32A(mem, text.c_str(), static_cast<int>(text.size()), &ext);
+  GetTextExtentPoint32A(screen, text.c_str(), static_cast<int>(text.size()), &ext);
+  SelectObject(screen, oldFont);
   const int x0 = OverlayX();
   const int width = std::min<int>(ext.cx, ScreenWidth() - x0);
   const int height = of.cellHeight;
-  HBITMAP bmp = CreateCompatibleBitmap(screen, ext.cx, height);
-  HGDIOBJ oldBmp = SelectObject(mem, bmp);
-  SetTextColor(mem, textColour);
-  SetBkColor(mem, background);
-  SetBkMode(mem, OPAQUE);
-  ExtTextOutA(mem, 0, 0, 0, nullptr, text.c_str(), static_cast<UINT>(text.size()), nullptr);
-  int differing = 0;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      if (GetPixel(mem, x, y) != GetPixel(screen, x0 + x, kOverlayY + y)) ++differing;
-  SelectObject(mem, oldBmp);
-  SelectObject(mem, oldFont);
-  DeleteObject(bmp);
-  DeleteDC(mem);
+  // The expected reading goes onto the screen the way the program paints its
+  // own, just below it: the same text path gives the same smoothing, so the
+  // two agree pixel for pixel whatever face stands in.
+  PaintReading(text, textColour, background, x0, ReferenceY());
+  const std::vector<DWORD> shown = Grab(screen, x0, kOverlayY, width, height);
+  const std::vector<DWORD> expected = Grab(screen, x0, ReferenceY(), width, height);
   ReleaseDC(nullptr, screen);
+  int differing = 0;
+  for (size_t i = 0; i < shown.size(); ++i)
+    if (shown[i] != expected[i]) ++differing;
   return differing;
 }
 
@@ -574,7 +611,8 @@ Marlune::Marlune(const LaunchOptions& options) {
     si.wShowWindow = options.showWindow;
   }
   std::wstring cmd = L"\"" + exe + L"\"";
-  if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, dir, &si, &pi_)) {
+  const wchar_t* cwd = options.workDir.empty() ? dir : options.workDir.c_str();
+  if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, cwd, &si, &pi_)) {
     std::fprintf(stderr, "cannot start %ls: error %lu\n", exe.c_str(), GetLastError());
     pi_ = {};
   }

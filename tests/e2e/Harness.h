@@ -71,9 +71,15 @@ struct OverlayFont {
 };
 int OverlayX();
 constexpr int kOverlayY = 7;
-// Renders `text` as the overlay would paint it and compares it with the screen
-// at the overlay position, column by column up to the screen's right edge.
-// Gives the number of differing pixels (0 = identical).
+// Where the expected reading is painted for a comparison: under the overlay,
+// at the same X, so that the screen's right edge cuts both alike.
+int ReferenceY();
+// Paints `text` onto the screen at (x, y) as the program paints its reading:
+// the screen's device context, the overlay font, opaque.
+void PaintReading(const std::string& text, COLORREF textColour, COLORREF background, int x, int y);
+// Paints `text` as the overlay would at ReferenceY() and compares it with the
+// screen at the overlay position, column by column up to the screen's right
+// edge. Gives the number of differing pixels (0 = identical).
 int OverlayMismatch(const std::string& text, COLORREF textColour, COLORREF background);
 
 // Saves the whole screen as <name>.bmp in the folder %E2E_SHOTS% names, when
@@ -134,6 +140,7 @@ int RedIconPixels(const Box& box);
 struct LaunchOptions {
   WORD showWindow = SW_SHOWDEFAULT;  // STARTUPINFO request; SW_SHOWDEFAULT = none
   std::wstring exeName = L"Marlune.exe";
+  std::wstring workDir;  // the current folder; empty: the program's own folder
 };
 
 // One run of Marlune.exe from its own copy in a fresh folder. The destructor

@@ -7,7 +7,11 @@
 # build-dir defaults to build/win (after: cmake --build build/win).
 # E2E_SHOTS=dir saves screenshots (the restored window, the open lists, the
 # boxes, the overlay) as PNGs there; E2E_KEEP=1
-# keeps the temporary prefix; E2E_DPI=120 runs on a 120-dpi screen.
+# keeps the temporary prefix; E2E_DPI=120 runs on a 120-dpi screen;
+# E2E_HOST_FONTS=1 lets the host's fonts into the prefix (see wine-env.sh).
+#
+# The closing line, "e2e: P passed, S passed only on a second run, F failed,
+# K skipped", counts every test once: P at the first run, S at the second.
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 
@@ -34,24 +38,38 @@ run_suite() {
   return $rc
 }
 
+# Wine ends the lines with CR LF; the counts below read them without the CR.
 out="$E2E_TMP/suite.out"
-run_suite "$@" | tee "$out"
+run_suite "$@" | tr -d '\r' | tee "$out"
 status=${PIPESTATUS[0]}
 [ $status -eq 124 ] && echo "the suite ran out of time (7 minutes)" >&2
 
 # Synthetic clicks under Wine now and then land while the window system is
 # still finishing a list's mouse capture. A test that failed gets one more
-# run on its own; one that fails twice fails the run.
-if [ $status -ne 0 ] && [ $status -ne 124 ]; then
-  failed=$(sed -n 's/^\[  FAILED  \] \([^ ,]*\).*/\1/p' "$out" | grep -v '^[0-9]*$' | sort -u | paste -sd: -)
-  if [ -n "$failed" ]; then
-    echo
-    echo "=== once more, on their own: $failed"
-    run_suite --gtest_filter="$failed"
-    status=$?
-    [ $status -eq 0 ] && echo "passed on the second run: $failed"
-  fi
+# run on its own; one that fails twice fails the run. The closing line counts
+# the tests that passed only on their second run, so that flakiness shows.
+count() { grep -cE "$1" "$2" 2>/dev/null || true; }
+finished=$(count '^\[==========\] [0-9]+ tests? from .* ran\.' "$out")
+passed=$(count '^\[       OK \] .* \([0-9]+ ms\)$' "$out")
+skipped=$(count '^\[  SKIPPED \] .* \([0-9]+ ms\)$' "$out")
+failed_first=$(sed -n 's/^\[  FAILED  \] \([^ ,]*\).* ([0-9]* ms)$/\1/p' "$out" | sort -u)
+second=0 failed=$(printf '%s\n' "$failed_first" | grep -c . || true)
+if [ $status -ne 0 ] && [ $status -ne 124 ] && [ "$failed" -gt 0 ]; then
+  filter=$(printf '%s\n' "$failed_first" | paste -sd: -)
+  echo
+  echo "=== once more, on their own: $filter"
+  out2="$E2E_TMP/again.out"
+  run_suite --gtest_filter="$filter" | tr -d '\r' | tee "$out2"
+  status=${PIPESTATUS[0]}
+  second=$(count '^\[       OK \] .* \([0-9]+ ms\)$' "$out2")
+  again=$(sed -n 's/^\[       OK \] \([^ ,]*\).* ([0-9]* ms)$/\1/p' "$out2" | paste -sd: -)
+  failed=$((failed - second))
+  [ -n "$again" ] && echo "passed only on a second run: $again"
 fi
+# A suite that did not finish (crash, time-out) fails the run whatever it counted.
+[ "$finished" -eq 0 ] && [ $status -eq 0 ] && status=1
+[ $status -ne 0 ] && [ "$failed" -eq 0 ] && failed=1
+echo "e2e: $passed passed, $second passed only on a second run, $failed failed, $skipped skipped$([ "$finished" -eq 0 ] && echo ', the suite did not finish')"
 if [ -n "${E2E_SHOTS_UNIX:-}" ]; then
   for bmp in "$E2E_SHOTS_UNIX"/*.bmp; do
     [ -e "$bmp" ] || continue
