@@ -33,7 +33,6 @@ ComboBox::ComboBox(QWidget* parent, std::function<void()> onSelect) : QComboBox(
     edit->setDragEnabled(false);
     edit->installEventFilter(this);
 
-    view()->installEventFilter(this);
     connect(this, &QComboBox::activated, this, [this](int index) { Chosen(index); });
 }
 
@@ -125,6 +124,15 @@ void ComboBox::Chosen(int index)
     const std::string text = Item(index);
     SetEdit({text, 0, text.size()});
     Select();
+}
+
+void ComboBox::showPopup()
+{
+    QComboBox::showPopup();
+    // Opening puts Qt's own key handling of the list first; ours must see
+    // the keys before it.
+    view()->removeEventFilter(this);
+    view()->installEventFilter(this);
 }
 
 void ComboBox::SyncPopupRow()
@@ -275,6 +283,17 @@ bool ComboBox::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == view() && event->type() == QEvent::KeyPress)
         return PopupKey(static_cast<QKeyEvent*>(event));
+    if (watched == view() && event->type() == QEvent::ShortcutOverride) {
+        // Qt's list acts on Enter already here; claiming the key brings it
+        // to PopupKey instead.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool qtOwn = key->key() == Qt::Key_F4 ||
+                           ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && (key->modifiers() & Qt::AltModifier));
+        if (qtOwn)
+            return false;
+        event->accept();
+        return true;
+    }
     return QComboBox::eventFilter(watched, event);
 }
 

@@ -26,6 +26,8 @@ public:
     EditState Edit() const override;
     void SetEdit(const EditState& edit) override;
 
+    void showPopup() override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;

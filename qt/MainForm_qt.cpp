@@ -205,6 +205,7 @@ void MainForm::Guarded(Handler handler)
 
 void MainForm::Tick()
 {
+    ++ticks_;
     tickErrors_.Run(
         [this] {
             // What the tick painted shows even when its draw failed half way.

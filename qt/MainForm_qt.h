@@ -34,6 +34,7 @@ public:
     QPushButton& AboutButton() { return *button_; }
     OverlayScreen& Overlay() { return screen_; }
     const QTimer& TickTimer() const { return timer_; }
+    int Ticks() const noexcept { return ticks_; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -65,6 +66,7 @@ private:
 
     TickErrorGate tickErrors_;
     bool placed_ = false;
+    int ticks_ = 0;
 };
 
 }  // namespace marlune::qt

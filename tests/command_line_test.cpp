@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "app/CommandLine.h"
+
+namespace marlune {
+namespace {
+
+TEST(CommandLineTest, EachOptionAndTheRefusals)
+{
+    struct Case {
+        std::vector<std::string> args;
+        CommandAction action;
+        const char* errorPart;  // in the message for refusals
+    };
+    const Case cases[] = {
+        {{}, CommandAction::Run, nullptr},
+        {{"--help"}, CommandAction::Help, nullptr},
+        {{"--version"}, CommandAction::Version, nullptr},
+        {{"--drives"}, CommandAction::Drives, nullptr},
+        {{"--verbose"}, CommandAction::Refuse, "unknown option '--verbose'"},
+        {{"-h"}, CommandAction::Refuse, "unknown option '-h'"},
+        {{"--HELP"}, CommandAction::Refuse, "unknown option '--HELP'"},
+        {{"-platform"}, CommandAction::Refuse, "unknown option '-platform'"},
+        {{"C:"}, CommandAction::Refuse, "unexpected argument 'C:'"},
+        {{""}, CommandAction::Refuse, "unexpected argument ''"},
+        {{"--help", "--version"}, CommandAction::Refuse, "at most one option, got 2"},
+    };
+    for (const auto& c : cases) {
+        const CommandChoice choice = ParseCommandLine(c.args);
+        const std::string label = c.args.empty() ? "(none)" : c.args.front();
+        EXPECT_EQ(choice.action, c.action) << label;
+        if (c.errorPart) {
+            EXPECT_NE(choice.error.find(c.errorPart), std::string::npos) << choice.error;
+            EXPECT_EQ(choice.error.rfind("marlune: ", 0), 0u) << choice.error;
+            EXPECT_EQ(choice.error.back(), '\n');
+        } else {
+            EXPECT_TRUE(choice.error.empty()) << label;
+        }
+    }
+    EXPECT_NE(HelpText().find("--drives"), std::string::npos);
+    EXPECT_EQ(VersionText(), "Marlune 1.1\n");
+}
+
+TEST(CommandLineTest, StartEnvironmentForcesX11OnWaylandAndOwnScaling)
+{
+    using Env = std::map<std::string, std::string>;
+    auto run = [](const Env& env) {
+        Env set;
+        for (const auto& [k, v] : StartEnvironment([&env](const char* name) -> const char* {
+                 auto it = env.find(name);
+                 return it == env.end() ? nullptr : it->second.c_str();
+             }))
+            set[k] = v;
+        return set;
+    };
+    EXPECT_EQ(run({}), (Env{{"QT_ENABLE_HIGHDPI_SCALING", "0"}}));
+    EXPECT_EQ(run({{"WAYLAND_DISPLAY", "wayland-0"}}),
+              (Env{{"QT_QPA_PLATFORM", "xcb"}, {"QT_ENABLE_HIGHDPI_SCALING", "0"}}));
+    // The user's own choices stand.
+    EXPECT_EQ(run({{"WAYLAND_DISPLAY", "wayland-0"}, {"QT_QPA_PLATFORM", "wayland"}, {"QT_SCALE_FACTOR", "2"}}), Env{});
+    EXPECT_EQ(run({{"WAYLAND_DISPLAY", ""}, {"QT_ENABLE_HIGHDPI_SCALING", "1"}}), Env{});
+}
+
+}  // namespace
+}  // namespace marlune

@@ -1,0 +1,129 @@
+// The message box and the error box as the user meets them: opened by the
+// real button or a real failure, looked at and closed from a timer.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
+#include <stdexcept>
+
+#include "qt/QtText_qt.h"
+#include "tests/qt/Fixture.h"
+
+using namespace marlune;
+using namespace marlune::qt;
+using namespace marlune::qt::testing;
+
+namespace {
+
+struct SeenBox {
+    bool seen = false;
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    bool mainOnTop = true;
+};
+
+// Looks at the box once it is open, then closes it with its OK button;
+// whileOpen runs before the close.
+void WatchBox(SeenBox& seen, QWidget& main, std::function<void()> whileOpen = {})
+{
+    QTimer::singleShot(0, [&seen, &main, whileOpen] {
+        QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        seen.seen = true;
+        seen.caption = box->windowTitle();
+        seen.text = box->text();
+        seen.icon = box->icon();
+        for (QAbstractButton* b : box->buttons())
+            seen.buttons << b->text().remove(u'&');
+        seen.mainOnTop = main.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
+        if (whileOpen)
+            whileOpen();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+}
+
+}  // namespace
+
+class BoxesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void aboutShowsTheMessageBox();
+    void failedSaveIsReported();
+    void escapedErrorShowsTheErrorBox();
+};
+
+void BoxesTest::aboutShowsTheMessageBox()
+{
+    FormFixture f(SettingsLines("100"));
+    QVERIFY(f.ShowActive());
+    QVERIFY(f.Form().windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    const int ticksBefore = f.Form().Ticks();
+    int ticksWhileOpen = 0;
+    SeenBox seen;
+    WatchBox(seen, f.Form(), [&] {
+        const int atOpen = f.Form().Ticks();
+        QTest::qWait(450);  // ticks every 100 ms meanwhile
+        ticksWhileOpen = f.Form().Ticks() - atOpen;
+    });
+    QTest::mouseClick(&f.Form().AboutButton(), Qt::LeftButton);
+
+    QVERIFY(seen.seen);
+    QCOMPARE(seen.caption, QStringLiteral("Marlune"));
+    QVERIFY2(seen.text.startsWith(QStringLiteral("Marlune  v1.1")), qPrintable(seen.text));
+    QCOMPARE(seen.icon, QMessageBox::NoIcon);
+    QCOMPARE(seen.buttons, QStringList{"OK"});
+    QVERIFY(!seen.mainOnTop);
+    QVERIFY2(ticksWhileOpen >= 2, qPrintable(QString::number(ticksWhileOpen)));
+    QVERIFY(f.Form().Ticks() > ticksBefore);
+    QVERIFY(f.Form().windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+void BoxesTest::failedSaveIsReported()
+{
+    FormFixture f;
+    QVERIFY(f.ShowActive());
+    // A folder where the file should be: the save cannot read it.
+    QFile::remove(f.SettingsPath());
+    QVERIFY(QDir().mkpath(f.SettingsPath()));
+    SeenBox seen;
+    WatchBox(seen, f.Form());
+    QTest::keyClick(&f.List(ListId::Size1), Qt::Key_Up);
+
+    QVERIFY(seen.seen);
+    QCOMPARE(seen.text, ToQString("\xCD\xE5\xEC\xEE\xE3\xF3 \xF1\xEE\xF5\xF0\xE0\xED\xE8\xF2\xFC \xE8\xE7\xEC\xE5\xED\xE5\xED\xE8\xFF!"));
+    QCOMPARE(seen.icon, QMessageBox::NoIcon);
+    QCOMPARE(seen.buttons, QStringList{"OK"});
+    QCOMPARE(f.List(ListId::Size1).currentIndex(), 0);  // the choice itself stands
+}
+
+void BoxesTest::escapedErrorShowsTheErrorBox()
+{
+    FormFixture f;
+    QVERIFY(f.ShowActive());
+    SeenBox seen;
+    WatchBox(seen, f.Form());
+    f.Dialogs().ShowException(std::make_exception_ptr(std::runtime_error("I/O error 32")));
+
+    QVERIFY(seen.seen);
+    QCOMPARE(seen.caption, QStringLiteral("Marlune"));
+    QCOMPARE(seen.text, QStringLiteral("I/O error 32."));
+    QCOMPARE(seen.icon, QMessageBox::Critical);
+    QCOMPARE(seen.buttons, QStringList{"OK"});
+    QVERIFY(!seen.mainOnTop);
+    QVERIFY(f.Form().windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+#include "boxes_test.moc"
+
+int RunBoxesTest(int argc, char** argv)
+{
+    BoxesTest test;
+    return QTest::qExec(&test, argc, argv);
+}

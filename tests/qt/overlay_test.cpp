@@ -1,0 +1,129 @@
+// The overlay window: its kind, its place, and that it shows what the
+// tick's paint steps made, repainting only when that changes.
+#include <QGuiApplication>
+#include <QPalette>
+#include <QScreen>
+#include <QTest>
+
+#include "overlay/Painter.h"
+#include "overlay/Palette.h"
+#include "tests/qt/Fixture.h"
+
+using namespace marlune;
+using namespace marlune::qt;
+using namespace marlune::qt::testing;
+
+namespace {
+
+// One tick's two paint steps, through the core's paint step.
+void PaintTick(OverlayScreen& screen, int lastLength, const std::string& reading, TColor text, TColor back)
+{
+    screen.BeginTick();
+    PaintOverlayText(screen, EraseRun(lastLength), back, back);
+    PaintOverlayText(screen, reading, text, back);
+    screen.EndTick();
+}
+
+QImage Shown(OverlayWindow& window) { return window.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+}  // namespace
+
+class OverlayTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void windowStaysOutOfTheWay();
+    void eraseBoxWiderThanTheReadingStaysInTheBackground();
+    void unchangedTickOnlyRaises();
+    void ticksPaintTheReadingInTheChosenColours();
+};
+
+void OverlayTest::initTestCase()
+{
+    // The test's own font for the texts: widths below come from it alone.
+    QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
+}
+
+void OverlayTest::windowStaysOutOfTheWay()
+{
+    OverlayScreen screen;
+    PaintTick(screen, 0, "C:` 12345 mb", Rgb(0, 255, 0), Rgb(0, 0, 0));
+    OverlayWindow* window = screen.Window();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    const Qt::WindowFlags flags = window->windowFlags();
+    for (Qt::WindowType flag : {Qt::FramelessWindowHint, Qt::WindowStaysOnTopHint, Qt::WindowTransparentForInput,
+                                Qt::WindowDoesNotAcceptFocus, Qt::X11BypassWindowManagerHint})
+        QVERIFY(flags.testFlag(flag));
+    QCOMPARE(window->windowType(), Qt::Tool);  // no taskbar entry
+    QCOMPARE(window->focusPolicy(), Qt::NoFocus);
+    const QRect primary = QGuiApplication::primaryScreen()->geometry();
+    QCOMPARE(window->pos(), primary.topLeft() + QPoint(primary.width() - 87, 7));
+    QCOMPARE(window->height(), screen.Texts().CellHeight());
+    QCOMPARE(window->width(), screen.Texts().Get("C:` 12345 mb").width);
+}
+
+void OverlayTest::eraseBoxWiderThanTheReadingStaysInTheBackground()
+{
+    OverlayScreen screen;
+    const TColor navy = Rgb(0, 0, 128), yellow = Rgb(255, 255, 0);
+    PaintTick(screen, 0, "C:` 1234567890 mb", yellow, navy);
+    PaintTick(screen, 17, "C:` 9 mb", yellow, navy);
+    OverlayWindow* window = screen.Window();
+    const int eraseWidth = screen.Texts().Get(std::string(17, '0')).width;
+    const int readingWidth = screen.Texts().Get("C:` 9 mb").width;
+    QVERIFY(eraseWidth > readingWidth);
+    QCOMPARE(window->width(), eraseWidth);
+
+    const QImage shown = Shown(*window);
+    QCOMPARE(shown, screen.Render(window->Shown()));
+    // Right of the reading only the erase box's colour remains.
+    for (int x = readingWidth + 1; x < eraseWidth; x += 3)
+        QCOMPARE(shown.pixelColor(x, shown.height() / 2), QColor(0, 0, 128));
+    // The reading itself is drawn in its colour somewhere.
+    bool yellowSeen = false;
+    for (int x = 0; x < readingWidth && !yellowSeen; ++x)
+        for (int y = 0; y < shown.height() && !yellowSeen; ++y)
+            yellowSeen = shown.pixelColor(x, y) == QColor(255, 255, 0);
+    QVERIFY(yellowSeen);
+}
+
+void OverlayTest::unchangedTickOnlyRaises()
+{
+    OverlayScreen screen;
+    PaintTick(screen, 0, "C:` 500 mb", Rgb(0, 255, 0), Rgb(255, 255, 255));
+    PaintTick(screen, 10, "C:` 500 mb", Rgb(0, 255, 0), Rgb(255, 255, 255));
+    const int afterSecond = screen.Window()->Repaints();
+    PaintTick(screen, 10, "C:` 500 mb", Rgb(0, 255, 0), Rgb(255, 255, 255));
+    QCOMPARE(screen.Window()->Repaints(), afterSecond);
+    PaintTick(screen, 10, "C:` 500 mb", Rgb(0, 255, 0), Rgb(0, 0, 0));  // another background
+    QCOMPARE(screen.Window()->Repaints(), afterSecond + 1);
+    PaintTick(screen, 10, "C:` 499 mb", Rgb(0, 255, 0), Rgb(0, 0, 0));  // another reading
+    QCOMPARE(screen.Window()->Repaints(), afterSecond + 2);
+    QCOMPARE(Shown(*screen.Window()), screen.Render(screen.Window()->Shown()));
+}
+
+void OverlayTest::ticksPaintTheReadingInTheChosenColours()
+{
+    FormFixture f(SettingsLines("100"));
+    QTRY_VERIFY(f.Form().Overlay().Window() && f.Form().Ticks() >= 2);
+    const OverlayFrame& frame = f.Form().Overlay().Window()->Shown();
+    QVERIFY(!frame.Empty());
+    const OverlayBox& reading = frame.Boxes().back();
+    QVERIFY2(reading.text.rfind("C:` ", 0) == 0, reading.text.c_str());
+    QCOMPARE(reading.textRgb, Rgb(0, 255, 0));  // Lime
+    // "BG": the desktop's colour, which the application palette stands for.
+    const QColor window = QGuiApplication::palette().color(QPalette::Active, QPalette::Window);
+    QCOMPARE(reading.backRgb, Rgb(std::uint8_t(window.red()), std::uint8_t(window.green()), std::uint8_t(window.blue())));
+    for (const OverlayBox& box : frame.Boxes())
+        QCOMPARE(box.backRgb, reading.backRgb);
+    QCOMPARE(Shown(*f.Form().Overlay().Window()), f.Form().Overlay().Render(frame));
+}
+
+#include "overlay_test.moc"
+
+int RunOverlayTest(int argc, char** argv)
+{
+    OverlayTest test;
+    return QTest::qExec(&test, argc, argv);
+}

@@ -1,0 +1,119 @@
+// The main window's start, its place on the screen and its keyboard order.
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+#include "app/AppRules.h"
+#include "app/FormDescription.h"
+#include "qt/Application_qt.h"
+#include "qt/QtText_qt.h"
+#include "tests/qt/Fixture.h"
+
+using namespace marlune;
+using namespace marlune::qt;
+using namespace marlune::qt::testing;
+
+class StartTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startsMinimizedWithItsDescription();
+    void firstRestoreCentresLaterOnesKeepThePlace();
+    void tabVisitsTheControlsInDescriptionOrder();
+    void listsShowTheLoadedSettings();
+    void titleComesFromTheExecutable();
+};
+
+void StartTest::startsMinimizedWithItsDescription()
+{
+    FormFixture f;
+    MainForm& form = f.Form();
+    QVERIFY(!form.isVisible());
+    form.ShowAtStart();
+    QVERIFY(form.isMinimized());
+    QCOMPARE(form.windowTitle(), QStringLiteral("Marlune   (v1.1)"));
+    QCOMPARE(form.windowIconText(), f.Dialogs().Title());
+
+    const Qt::WindowFlags flags = form.windowFlags();
+    QVERIFY(flags & Qt::WindowStaysOnTopHint);
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    // 96 dpi here: the description's own sizes, and no resizing.
+    QCOMPARE(form.size(), QSize(kClientWidth, kClientHeight));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    for (const auto& c : kControls) {
+        auto* widget = form.findChild<QWidget*>(QString::fromLatin1(c.name));
+        QVERIFY2(widget, c.name);
+        QCOMPARE(widget->pos(), QPoint(c.left, c.top));
+        if (c.kind == ControlKind::Label) {
+            QCOMPARE(static_cast<QLabel*>(widget)->text(), ToQString(c.text));
+            QCOMPARE(widget->size(), widget->sizeHint());  // as large as its text
+        } else {
+            QCOMPARE(widget->size(), QSize(c.width, c.height));
+        }
+    }
+}
+
+void StartTest::firstRestoreCentresLaterOnesKeepThePlace()
+{
+    FormFixture f;
+    MainForm& form = f.Form();
+    form.ShowAtStart();
+    form.showNormal();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect outer = form.frameGeometry();
+    const WindowPlace place = CentredPlace(screen.width(), screen.height(), outer.width(), outer.height());
+    QCOMPARE(outer.topLeft(), QPoint(place.left, place.top));
+
+    form.move(15, 25);
+    QTRY_COMPARE(form.frameGeometry().topLeft(), QPoint(15, 25));
+    form.showMinimized();
+    QTRY_VERIFY(form.isMinimized());
+    form.showNormal();
+    QTRY_VERIFY(!form.isMinimized());
+    QCOMPARE(form.frameGeometry().topLeft(), QPoint(15, 25));
+}
+
+void StartTest::tabVisitsTheControlsInDescriptionOrder()
+{
+    FormFixture f;
+    QVERIFY(f.ShowActive());
+    QStringList visited;
+    for (int i = 0; i < 8; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        visited << focus->objectName();
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    QCOMPARE(visited, QStringList({"Disk1", "Size1", "Style1", "Fon1", "Time1", "Color1", "Button1", "Disk1"}));
+}
+
+void StartTest::listsShowTheLoadedSettings()
+{
+    FormFixture f(SettingsLines("100"));
+    QCOMPARE(f.List(ListId::Disk1).currentIndex(), 0);
+    QCOMPARE(f.List(ListId::Style1).lineEdit()->text(), ToQString("\xD1\xE2\xEE\xE1\xEE\xE4\xED\xEE"));
+    QCOMPARE(f.List(ListId::Fon1).currentIndex(), 16);
+    QCOMPARE(f.List(ListId::Time1).currentIndex(), 4);
+    QCOMPARE(f.Form().TickTimer().interval(), 100);
+    // Entries are the lists' own: the drive list has C: and its mount point.
+    QCOMPARE(f.List(ListId::Disk1).itemData(0, Qt::ToolTipRole).toString(), QStringLiteral("/"));
+}
+
+void StartTest::titleComesFromTheExecutable()
+{
+    QCOMPARE(ExecutableTitle(), ToQString(ApplicationTitle(FromQString(QCoreApplication::applicationFilePath()))));
+    QCOMPARE(ExecutableTitle(), QStringLiteral("marlune_qt_tests"));
+}
+
+#include "start_test.moc"
+
+int RunStartTest(int argc, char** argv)
+{
+    StartTest test;
+    return QTest::qExec(&test, argc, argv);
+}
