@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 fonts-wine xvfb x11-apps imagemagick
+  openbox xdotool x11-utils conky-std
   fonts-lato  # its "Lato Black" stands in for "Arial Black" in the end-to-end prefix
   qt6-base-dev libgl-dev dpkg-dev
 )

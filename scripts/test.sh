@@ -34,11 +34,15 @@ tests/e2e/run.sh build/win | tee -a "$log"
 step "Marlune.exe on a 120-dpi screen (scaling and the overlay font)"
 E2E_DPI=120 tests/e2e/run.sh build/win --gtest_filter='*Dpi*:Colours/*' | tee -a "$log"
 
+step "the Linux program on Xvfb with openbox (end to end)"
+tests/linux-e2e/run.sh build/native | tee -a "$log"
+
 # One closing line over every suite that ran.
 passed=$(( $(grep -oE 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | awk '{s+=$NF} END{print s+0}') \
          + $(grep -oE '^\[  PASSED  \] [0-9]+ tests?' "$log" | awk '{s+=$4} END{print s+0}') ))
 skipped=$(( $(grep -c '(Skipped)' "$log" || true) \
           + $(grep -oE '^\[  SKIPPED \] [0-9]+ tests?' "$log" | awk '{s+=$4} END{print s+0}') ))
 second=$(grep -oE '^e2e: [0-9]+ passed, [0-9]+ passed only on a second run' "$log" | awk '{s+=$4} END{print s+0}')
-printf '\nall suites: %d passed, 0 failed, %d skipped, %d passed only on a second run\n' \
-  "$((passed - $(grep -c '(Skipped)' "$log" || true)))" "$skipped" "$second"
+retried=$(grep -oE '^linux-e2e retries: [0-9]+' "$log" | awk '{s+=$3} END{print s+0}')
+printf '\nall suites: %d passed, 0 failed, %d skipped, %d passed only on a second run, %d actions retried\n' \
+  "$((passed - $(grep -c '(Skipped)' "$log" || true)))" "$skipped" "$second" "$retried"

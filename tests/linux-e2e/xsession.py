@@ -11,6 +11,15 @@ import tempfile
 import time
 
 
+OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <theme><animateIconify>no</animateIconify></theme>
+  <focus><focusNew>yes</focusNew></focus>
+  <keyboard><keybind key="A-F4"><action name="Close"/></keybind></keyboard>
+</openbox_config>
+"""
+
+
 class XSession:
     """Xvfb on a free display with openbox running, both ended on close()."""
 
@@ -42,8 +51,15 @@ class XSession:
         self.env = dict(os.environ, DISPLAY=self.display)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.wm = None
+        self.rc_dir = None
         if wm:
-            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+            # Our own settings: no minimize animation, so a restored window is
+            # at its place at once; Alt+F4 closes as on every desktop.
+            self.rc_dir = tempfile.mkdtemp(prefix="openbox-")
+            rc = os.path.join(self.rc_dir, "rc.xml")
+            with open(rc, "w") as f:
+                f.write(OPENBOX_RC)
+            self.wm = subprocess.Popen(["openbox", "--sm-disable", "--config-file", rc], env=self.env,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             if not wait_until(lambda: "window id" in self.xprop_root("_NET_SUPPORTING_WM_CHECK"), 15):
                 self.close()
@@ -55,6 +71,8 @@ class XSession:
         if getattr(self, "wm", None):
             stop(self.wm)
         stop(self.xvfb)
+        if getattr(self, "rc_dir", None):
+            shutil.rmtree(self.rc_dir, ignore_errors=True)
 
     def __enter__(self):
         return self
@@ -126,20 +144,23 @@ class Image:
         byte_order, bpp, bytes_per_line = fields[7], fields[11], fields[12]
         red_mask, green_mask, blue_mask = fields[14:17]
         ncolors = fields[19]
-        if fmt != 2 or bpp != 32 or depth < 24:
+        if fmt != 2 or bpp not in (24, 32) or depth < 24:
             raise RuntimeError(f"unexpected xwd image: format {fmt}, depth {depth}, {bpp} bits")
         w = width - x if w is None else w
         h = height - y if h is None else h
         x, y = max(x, 0), max(y, 0)
         w, h = max(min(w, width - x), 0), max(min(h, height - y), 0)
         offset = header_size + ncolors * 12
-        order = "<" if byte_order == 0 else ">"
+        step = bpp // 8
         shifts = [(m & -m).bit_length() - 1 for m in (red_mask, green_mask, blue_mask)]
+        big = byte_order != 0
         rgb = bytearray(w * h * 3)
         for r in range(h):
-            row = struct.unpack_from(f"{order}{w}I", data, offset + (y + r) * bytes_per_line + 4 * x)
+            start = offset + (y + r) * bytes_per_line + step * x
+            row = data[start:start + step * w]
             base = r * w * 3
-            for c, v in enumerate(row):
+            for c in range(w):
+                v = int.from_bytes(row[c * step:(c + 1) * step], "big" if big else "little")
                 i = base + 3 * c
                 rgb[i] = (v >> shifts[0]) & 255
                 rgb[i + 1] = (v >> shifts[1]) & 255

@@ -1,0 +1,97 @@
+// Paints one tick of the overlay with the program's own code (the core's
+// erase and draw steps, the Qt overlay window) at a place the test chooses,
+// so the end-to-end suite can compare the program's pixels with an
+// expectation drawn through the same path on the same X server.
+//
+//   marlune_overlay_probe X Y PREVIOUS-LENGTH TEXT-RRGGBB BACK-RRGGBB TEXT
+//
+// PREVIOUS-LENGTH is the length of the reading the tick before painted (the
+// erase covers that many zeros). Prints "ready" once the window is shown and
+// stays until ended.
+#include <QApplication>
+#include <QString>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/CommandLine.h"
+#include "base/Cp1251.h"
+#include "overlay/Painter.h"
+#include "qt/Screen_qt.h"
+
+namespace {
+
+using marlune::ScreenSurface;
+using marlune::TColor;
+
+// Moves the paint steps from (width - 87, 7) to the chosen place.
+class ShiftedSurface final : public ScreenSurface {
+public:
+    ShiftedSurface(std::unique_ptr<ScreenSurface> inner, int x, int y) : inner_(std::move(inner)), x_(x), y_(y) {}
+    std::int32_t ScreenWidth() const override { return x_ + marlune::kOverlayRightOffset; }
+    void PaintText(std::int32_t x, std::int32_t y, std::string_view text, TColor textRgb, TColor backRgb) override
+    {
+        inner_->PaintText(x, y - marlune::kOverlayTop + y_, text, textRgb, backRgb);
+    }
+
+private:
+    std::unique_ptr<ScreenSurface> inner_;
+    int x_, y_;
+};
+
+class ShiftedScreen final : public marlune::Screen {
+public:
+    ShiftedScreen(marlune::qt::OverlayScreen& real, int x, int y) : real_(real), x_(x), y_(y) {}
+    std::unique_ptr<ScreenSurface> Acquire() override { return std::make_unique<ShiftedSurface>(real_.Acquire(), x_, y_); }
+    TColor SystemColourValue(std::uint32_t number) const override { return real_.SystemColourValue(number); }
+
+private:
+    marlune::qt::OverlayScreen& real_;
+    int x_, y_;
+};
+
+TColor ParseRgb(const char* hex)
+{
+    const unsigned long v = std::strtoul(hex, nullptr, 16);
+    return marlune::Rgb(std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 7) {
+        std::fprintf(stderr, "usage: %s X Y PREVIOUS-LENGTH TEXT-RRGGBB BACK-RRGGBB TEXT\n", argv[0]);
+        return 2;
+    }
+    // The program's own start environment, so both draw alike.
+    for (const auto& [name, value] : marlune::StartEnvironment([](const char* n) { return std::getenv(n); }))
+        ::setenv(name.c_str(), value.c_str(), 1);
+    QApplication app(argc, argv);
+
+    const int x = std::atoi(argv[1]), y = std::atoi(argv[2]);
+    const int previous = std::atoi(argv[3]);
+    const TColor text = ParseRgb(argv[4]), back = ParseRgb(argv[5]);
+    const QString unicode = QString::fromUtf8(argv[6]);
+    const std::string reading = marlune::Utf16ToCp1251(
+        std::u16string_view(reinterpret_cast<const char16_t*>(unicode.utf16()), std::size_t(unicode.size())));
+
+    marlune::qt::OverlayScreen screen;
+    ShiftedScreen shifted(screen, x, y);
+    // One tick as the program paints it: the erase run, then the reading.
+    screen.BeginTick();
+    marlune::LastTextLength = previous;
+    marlune::PaintOverlayText(shifted, marlune::EraseRun(marlune::LastTextLength), back, back);
+    marlune::LastTextLength = static_cast<std::int32_t>(reading.size());
+    marlune::PaintOverlayText(shifted, reading, text, back);
+    screen.EndTick();
+
+    QTimer::singleShot(0, [] {
+        std::printf("ready\n");
+        std::fflush(stdout);
+    });
+    return app.exec();
+}

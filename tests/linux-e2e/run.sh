@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# The end-to-end suite of the real marlune on a private Xvfb with openbox.
+# Needs marlune and marlune_overlay_probe built in the given folder; mapping a
+# drive to a tmpfs of known size needs root (those tests are skipped without).
+#
+#   tests/linux-e2e/run.sh BUILD-DIR [--filter TEXT] [--shots DIR]
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+[ $# -ge 1 ] || { echo "usage: $0 BUILD-DIR [--filter TEXT] [--shots DIR]" >&2; exit 2; }
+for tool in Xvfb openbox xdotool xprop xwininfo xwd python3; do
+  command -v "$tool" >/dev/null || { echo "linux-e2e: $tool is missing (run scripts/setup.sh)" >&2; exit 1; }
+done
+exec python3 "$here/e2e.py" "$@"
