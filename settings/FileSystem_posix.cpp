@@ -1,11 +1,13 @@
 #include "settings/FileSystem_posix.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "base/Exceptions.h"
 
@@ -96,6 +98,30 @@ private:
     Descriptor fd_;
 };
 
+bool InMyGroups(gid_t gid)
+{
+    if (gid == ::getegid())
+        return true;
+    const int n = ::getgroups(0, nullptr);
+    if (n <= 0)
+        return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(n));
+    const int got = ::getgroups(n, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, gid) != groups.begin() + got;
+}
+
+// The write permission the file's mode gives this user: the owner's, the
+// group's or everyone else's, whichever class the user falls in. Root passes
+// every permission check, so this is the only way to see that the file says no.
+bool ModeLetsMeWrite(const struct stat& st)
+{
+    if (st.st_uid == ::geteuid())
+        return (st.st_mode & S_IWUSR) != 0;
+    if (InMyGroups(st.st_gid))
+        return (st.st_mode & S_IWGRP) != 0;
+    return (st.st_mode & S_IWOTH) != 0;
+}
+
 }  // namespace
 
 std::unique_ptr<RawFile> PosixFileSystem::OpenRead(const std::string& path)
@@ -124,10 +150,50 @@ std::unique_ptr<RawFile> PosixFileSystem::OpenWrite(const std::string& path)
     return std::make_unique<PosixFile>(fd.release());
 }
 
+void PosixFileSystem::CheckMayWrite(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return;  // nothing there, or nothing to see: opening it will tell
+    if (S_ISDIR(st.st_mode) || !ModeLetsMeWrite(st))
+        throw EInOutError(5);
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno == ENOENT)
+            return;
+        ThrowErrno();
+    }
+    // As a writer would: refused while anyone else holds it.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        ThrowErrno();
+}
+
+bool PosixFileSystem::FileExists(const std::string& path) noexcept
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+void PosixFileSystem::CreateFolder(const std::string& path)
+{
+    if (::mkdir(path.c_str(), 0755) == 0)
+        return;
+    struct stat st {};
+    if (errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return;
+    ThrowErrno();
+}
+
 void PosixFileSystem::Replace(const std::string& source, const std::string& target)
 {
     Descriptor held(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
     if (held.get() >= 0 && ::flock(held.get(), LOCK_EX | LOCK_NB) != 0)
+        ThrowErrno();
+    // The new file takes the old one's permissions, not the defaults it was
+    // created with.
+    struct stat st {};
+    const bool old = held.get() >= 0 ? ::fstat(held.get(), &st) == 0 : ::stat(target.c_str(), &st) == 0;
+    if (old && ::chmod(source.c_str(), st.st_mode & 07777) != 0)
         ThrowErrno();
     if (::rename(source.c_str(), target.c_str()) != 0)
         ThrowErrno();

@@ -13,6 +13,10 @@ public:
     std::unique_ptr<RawFile> OpenWrite(const std::string& path) override;
     void Replace(const std::string& source, const std::string& target) override;
     void Remove(const std::string& path) noexcept override;
+    void CheckMayWrite(const std::string& path) override;
+    bool FileExists(const std::string& path) noexcept override;
+    void CreateFolder(const std::string& path) override;
+    // No folder of the user's own: the settings path already is one.
 };
 
 // errno to the codes the messages know: 2 not found, 3 bad name, 4 too many

@@ -1,5 +1,7 @@
 #include "settings/SettingsFile.h"
 
+#include <exception>
+
 #include "overlay/Palette.h"
 #include "settings/ParseInteger.h"
 
@@ -50,14 +52,15 @@ void ReadSettingsLines(TextFile& file, const std::string& path, SettingsLines& l
     }
 }
 
-void WriteDefaultSettings(TextFile& file, const std::string& path, TTimer& timer)
+void WriteDefaultSettings(TextFile& file, FileSystem& fs, const SettingsPlaces& places, TTimer& timer)
 {
-    file.RewriteReplacing(path);
-    for (const char* line : kDefaultLines)
-        file.WriteLine(line);
+    SettingsLines defaults;
+    for (std::size_t i = 0; i < defaults.size(); ++i)
+        defaults[i] = kDefaultLines[i];
     // The new file is only in place once closed; a file that cannot be
     // written must leave the timer as it was.
-    file.Close();
+    if (auto failure = WriteSettingsLines(file, fs, places, defaults))
+        std::rethrow_exception(failure->error);
     timer.SetInterval(kDefaultInterval);
 }
 
@@ -65,9 +68,10 @@ void LoadSettings(const SettingsFile& settings, const SettingsTargets& targets)
 {
     SettingsLines lines{};
     TextFile file(settings.fs);
+    const SettingsPlaces places = FindSettingsPlaces(settings.fs, settings.path);
     bool restored = false;
     try {
-        ReadSettingsLines(file, settings.path, lines);
+        ReadSettingsLines(file, places.inUse, lines);
         SelectIfEqual(targets.disk, lines[0]);
         SelectIfEqual(targets.size, lines[1]);
         SelectIfEqual(targets.style, lines[2]);
@@ -83,7 +87,7 @@ void LoadSettings(const SettingsFile& settings, const SettingsTargets& targets)
         file.Close();
         return;
     }
-    WriteDefaultSettings(file, settings.path, targets.timer);
+    WriteDefaultSettings(file, settings.fs, places, targets.timer);
     SelectDefaultsWhereEmpty(targets);
 }
 
@@ -92,22 +96,26 @@ void SaveSettingsLine(const SettingsFile& settings, int line, const std::optiona
 {
     SettingsLines lines{};
     TextFile file(settings.fs);
+    const SettingsPlaces places = FindSettingsPlaces(settings.fs, settings.path);
     try {
-        ReadSettingsLines(file, settings.path, lines);
+        ReadSettingsLines(file, places.inUse, lines);
         file.Close();
         if (newText && line >= 1 && line <= static_cast<int>(lines.size()))
             lines[static_cast<std::size_t>(line - 1)] = *newText;
-        file.RewriteReplacing(settings.path);
-        for (const auto& slot : lines)
-            file.WriteLine(slot);
     } catch (...) {
-        // Let go of the file before the box: nothing half-written may land,
-        // and no one should be locked out while the user reads the message.
+        // Let go of the file before the box: no one should be locked out
+        // while the user reads the message.
         file.Discard();
         messages.ShowMessage(kSaveFailedMessage);
         return;
     }
-    file.Close();
+    // A failed write has already let go of everything, and nothing
+    // half-written has landed.
+    if (auto failure = WriteSettingsLines(file, settings.fs, places, lines)) {
+        if (failure->whileClosing)
+            std::rethrow_exception(failure->error);
+        messages.ShowMessage(kSaveFailedMessage);
+    }
 }
 
 }  // namespace marlune

@@ -10,13 +10,14 @@
 #include "base/MessageDialog.h"
 #include "base/Timer.h"
 #include "settings/FileSystem.h"
+#include "settings/SettingsLines.h"
+#include "settings/SettingsPlace.h"
 #include "settings/TextFile.h"
 
 namespace marlune {
 
-// Line n of the file is slot n-1. Lines past the sixth are never read.
-using SettingsLines = std::array<std::string, 6>;
-
+// The file system and the fixed settings path. Each load and save finds the
+// file it uses from them (settings/SettingsPlace.h).
 struct SettingsFile {
     FileSystem& fs;
     std::string path;
@@ -45,17 +46,19 @@ inline constexpr std::uint32_t kDefaultInterval = 500;
 void ReadSettingsLines(TextFile& file, const std::string& path, SettingsLines& lines);
 
 // Writes the six defaults (crash-safe, closing whatever the file variable
-// had open), puts them in place, then sets the interval to 500.
-void WriteDefaultSettings(TextFile& file, const std::string& path, TTimer& timer);
+// had open), puts them in place, then sets the interval to 500. A failure
+// throws the first error and leaves the timer as it was.
+void WriteDefaultSettings(TextFile& file, FileSystem& fs, const SettingsPlaces& places, TTimer& timer);
 
-// Restores the saved choices; on any failure to read or restore them writes
-// the defaults instead, silently. Errors of that write, or of the final
-// close, reach the caller.
+// Restores the saved choices from the file in use; on any failure to read or
+// restore them writes the defaults instead, silently. Errors of that write,
+// or of the final close, reach the caller.
 void LoadSettings(const SettingsFile& settings, const SettingsTargets& targets);
 
-// Rewrites one line (1..6). Without a new text the line is written back as
-// read. A failure to read or to start the write is reported in the message
-// box; only a failure of the final write-out is thrown.
+// Rewrites one line (1..6) of the file in use. Without a new text the line
+// is written back as read. A failure to read or to start the write is
+// reported in the message box; only a failure of the final write-out is
+// thrown.
 void SaveSettingsLine(const SettingsFile& settings, int line, const std::optional<std::string>& newText,
                       MessageDialog& messages);
 

@@ -42,6 +42,9 @@ void TextFile::Rewrite(const std::string& path)
 void TextFile::RewriteReplacing(const std::string& path)
 {
     Abandon();
+    // Moving a new file into place would pass over whatever protects the
+    // old one, so the old one must first agree to be written.
+    fs_.CheckMayWrite(path);
     const std::string temporary = TemporaryPathFor(path);
     std::unique_ptr<RawFile> file;
     try {

@@ -23,7 +23,8 @@ public:
     void Rewrite(const std::string& path);
     // Opens for writing into a new file beside path that Close puts in its
     // place, so a failure anywhere leaves the old file whole. Where nothing
-    // can be created beside it, writes in place.
+    // can be created beside it, writes in place. A file there that this user
+    // may not write is refused first, as opening it for writing would be.
     void RewriteReplacing(const std::string& path);
 
     // End of the data: end of file, or a Ctrl-Z where a line would begin.

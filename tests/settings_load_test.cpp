@@ -280,7 +280,7 @@ TEST_F(LoadOnOtherMachineTest, AbsentDriveLeavesNoSelectionAndTheFileKeepsIt)
     EXPECT_EQ(ReadBytes(path), SixLines({"F:", "Mb", kFree, "background", "Lime", "500"}));
 }
 
-TEST_F(LoadTest, FileHeldForWritingElsewhereFailsAtTheDefaultsCloseAndStaysWhole)
+TEST_F(LoadTest, FileHeldForWritingElsewhereRefusesTheDefaultsAndStaysWhole)
 {
     const std::string bytes = SixLines({"D:", "Gb", kUsed, "Red", "Navy", "250"});
     WriteBytes(path, bytes);

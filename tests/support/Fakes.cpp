@@ -1,5 +1,7 @@
 #include "tests/support/Fakes.h"
 
+#include <algorithm>
+
 #include "base/Exceptions.h"
 
 namespace marlune::testing {
@@ -83,6 +85,143 @@ void RecordingTimerDevice::Start(std::uint32_t intervalMs)
     if (refuse)
         throw EOutOfResources(kNotEnoughTimers);
     events.push_back("start " + std::to_string(intervalMs));
+}
+
+class MemoryFile final : public RawFile {
+public:
+    MemoryFile(MemoryFileSystem& fs, std::string path, bool writing)
+        : fs_(fs), path_(std::move(path)), writing_(writing)
+    {
+    }
+
+    std::size_t Read(char* buffer, std::size_t size) override
+    {
+        const std::string& bytes = fs_.files.at(path_).bytes;
+        const std::size_t n = std::min(size, bytes.size() - std::min(pos_, bytes.size()));
+        std::copy_n(bytes.data() + pos_, n, buffer);
+        pos_ += n;
+        return n;
+    }
+
+    void Write(const char* data, std::size_t size) override
+    {
+        if (!writing_)
+            throw EInOutError(5);
+        if (std::find(fs_.fullDiskFor.begin(), fs_.fullDiskFor.end(), path_) != fs_.fullDiskFor.end())
+            throw EInOutError(kDiskFull);
+        fs_.files.at(path_).bytes.append(data, size);
+    }
+
+    void Flush() override {}
+    void Close() override {}
+
+private:
+    MemoryFileSystem& fs_;
+    std::string path_;
+    bool writing_;
+    std::size_t pos_ = 0;
+};
+
+MemoryFileSystem::MemoryFileSystem() { AddFolder("c:"); }
+
+std::string MemoryFileSystem::Parent(const std::string& path)
+{
+    const auto cut = path.find_last_of('\\');
+    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+void MemoryFileSystem::AddFolder(const std::string& path)
+{
+    const std::string parent = Parent(path);
+    if (!parent.empty() && !HasFolder(parent))
+        AddFolder(parent);
+    folders.emplace(path, false);
+}
+
+void MemoryFileSystem::AddFile(const std::string& path, const std::string& bytes)
+{
+    AddFolder(Parent(path));
+    files[path].bytes = bytes;
+}
+
+std::string MemoryFileSystem::Bytes(const std::string& path) const
+{
+    const auto f = files.find(path);
+    return f == files.end() ? "<none>" : f->second.bytes;
+}
+
+std::unique_ptr<RawFile> MemoryFileSystem::OpenRead(const std::string& path)
+{
+    if (HasFolder(path))
+        throw EInOutError(5);
+    if (!HasFile(path))
+        throw EInOutError(HasFolder(Parent(path)) ? 2 : 3);
+    return std::make_unique<MemoryFile>(*this, path, false);
+}
+
+std::unique_ptr<RawFile> MemoryFileSystem::OpenWrite(const std::string& path)
+{
+    if (HasFolder(path))
+        throw EInOutError(5);
+    if (auto f = files.find(path); f != files.end()) {
+        if (f->second.readOnly || f->second.writeDenied)
+            throw EInOutError(5);
+        f->second.bytes.clear();
+        ++f->second.writes;
+    } else {
+        const auto parent = folders.find(Parent(path));
+        if (parent == folders.end())
+            throw EInOutError(3);
+        if (parent->second)
+            throw EInOutError(5);
+        files[path].writes = 1;
+    }
+    return std::make_unique<MemoryFile>(*this, path, true);
+}
+
+void MemoryFileSystem::Replace(const std::string& source, const std::string& target)
+{
+    if (HasFolder(target) || !HasFile(source))
+        throw EInOutError(5);
+    if (auto old = files.find(target); old != files.end() && old->second.readOnly)
+        throw EInOutError(5);
+    File moved = files.at(source);
+    files.erase(source);
+    if (auto old = files.find(target); old != files.end()) {
+        // As ReplaceFileW: the old file's attributes and rights stay.
+        old->second.bytes = moved.bytes;
+        ++old->second.writes;
+    } else {
+        files[target] = moved;
+    }
+}
+
+void MemoryFileSystem::Remove(const std::string& path) noexcept { files.erase(path); }
+
+void MemoryFileSystem::CheckMayWrite(const std::string& path)
+{
+    if (HasFolder(path))
+        throw EInOutError(5);
+    const auto f = files.find(path);
+    if (f == files.end())
+        return;
+    if (f->second.readOnly)
+        throw EReadOnlyFile();
+    if (f->second.writeDenied)
+        throw EInOutError(5);
+}
+
+void MemoryFileSystem::CreateFolder(const std::string& path)
+{
+    if (HasFolder(path))
+        return;
+    if (HasFile(path))
+        throw EInOutError(183);
+    if (!HasFolder(Parent(path)))
+        throw EInOutError(3);
+    if (refuseNewFolders)
+        throw EInOutError(5);
+    folders.emplace(path, false);
 }
 
 }  // namespace marlune::testing

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "disk/RegionalSettings.h"
 #include "disk/SpaceQuery.h"
 #include "overlay/Screen.h"
+#include "settings/FileSystem.h"
 
 namespace marlune::testing {
 
@@ -106,6 +108,59 @@ public:
 
 private:
     std::string separator_;
+};
+
+// Files and folders in memory, with Windows' paths and refusals: a folder may
+// refuse new files (the root of C: for a standard user), a file may refuse
+// writing by its access rights or carry the read-only attribute, and the
+// user's own settings folder is whatever the test says.
+class MemoryFileSystem final : public FileSystem {
+public:
+    struct File {
+        std::string bytes;
+        bool readOnly = false;      // the read-only attribute
+        bool writeDenied = false;   // the access rights let this user read, not write
+        int writes = 0;             // times it was opened for writing or replaced
+    };
+
+    MemoryFileSystem();
+
+    // Folders are created with their parents.
+    void AddFolder(const std::string& path);
+    void AddFile(const std::string& path, const std::string& bytes);
+    bool HasFile(const std::string& path) const { return files.count(path) != 0; }
+    bool HasFolder(const std::string& path) const { return folders.count(path) != 0; }
+    // The bytes of a file, "<none>" when there is none.
+    std::string Bytes(const std::string& path) const;
+
+    std::unique_ptr<RawFile> OpenRead(const std::string& path) override;
+    std::unique_ptr<RawFile> OpenWrite(const std::string& path) override;
+    void Replace(const std::string& source, const std::string& target) override;
+    void Remove(const std::string& path) noexcept override;
+    void CheckMayWrite(const std::string& path) override;
+    bool FileExists(const std::string& path) noexcept override { return HasFile(path); }
+    std::optional<std::string> UserSettingsFolder() override
+    {
+        ++userFolderQueries;
+        return userFolder;
+    }
+    void CreateFolder(const std::string& path) override;
+    std::string ChildPath(const std::string& folder, const std::string& name) const override
+    {
+        return folder + "\\" + name;
+    }
+
+    std::map<std::string, File> files;
+    std::map<std::string, bool> folders;  // path -> refuses new files (code 5)
+    std::optional<std::string> userFolder;
+    bool refuseNewFolders = false;        // creating a folder fails with code 5
+    // Writes to these paths fail when their data is written out, as on a full disk.
+    std::vector<std::string> fullDiskFor;
+    int userFolderQueries = 0;
+
+private:
+    friend class MemoryFile;
+    static std::string Parent(const std::string& path);
 };
 
 inline constexpr std::int64_t kMiB = 1048576;

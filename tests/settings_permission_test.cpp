@@ -1,0 +1,115 @@
+// A settings file whose permissions do not let this user write it is never
+// replaced, and a replaced file keeps its permissions. Real files: the suite
+// runs these as whoever started it, and ctest runs them once more as an
+// unprivileged user (tests/run_unprivileged.sh), where the system itself
+// refuses as well.
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "base/Exceptions.h"
+#include "settings/TextFile.h"
+#include "tests/support/Errors.h"
+#include "tests/support/Lists.h"
+
+namespace marlune::testing {
+namespace {
+
+const std::string kSaved = SixLines({"D:", "Gb", kUsed, "Red", "Navy", "250"});
+
+unsigned ModeOf(const std::string& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+class PermissionTest : public SettingsTest {
+protected:
+    void ExpectSaveFailedBox()
+    {
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0], kSaveFailedMessage);
+    }
+    void WriteWithMode(const std::string& bytes, unsigned mode)
+    {
+        WriteBytes(path, bytes);
+        AgeFile(path);
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    }
+    // Byte for byte, mode for mode, not even touched.
+    void ExpectKept(const std::string& bytes, unsigned mode)
+    {
+        EXPECT_EQ(ReadBytes(path), bytes);
+        EXPECT_EQ(ModeOf(path), mode);
+        EXPECT_EQ(ModifiedSeconds(path), 946684800);
+        ExpectOnlySettingsFile();
+    }
+};
+
+TEST_F(PermissionTest, FileWithoutWritePermissionSurvivesASaveAndTheSaveSaysSo)
+{
+    WriteWithMode(kSaved, 0444);
+    Save(2, "Mb");
+    ExpectSaveFailedBox();
+    ExpectKept(kSaved, 0444);
+}
+
+TEST_F(PermissionTest, UnrestorableFileWithoutWritePermissionRefusesTheDefaults)
+{
+    const std::string bad = SixLines({"D:", "Gb", kUsed, "Red", "Navy", "soon"});
+    WriteWithMode(bad, 0444);
+    ExpectInOutError([&] { Load(); }, 5, "File access denied");
+    EXPECT_EQ(timer.Interval(), kDescriptionInterval);
+    ExpectKept(bad, 0444);
+}
+
+TEST_F(PermissionTest, OwnerWithoutWritePermissionIsRefusedThoughOthersMayWrite)
+{
+    // The owner's bits speak for the owner, whatever the group's say.
+    WriteWithMode(kSaved, 0466);
+    Save(6, "100");
+    ExpectSaveFailedBox();
+    ExpectKept(kSaved, 0466);
+}
+
+class KeptModes : public PermissionTest, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(KeptModes, ReplacedFileKeepsItsMode)
+{
+    WriteWithMode(kSaved, GetParam());
+    Save(2, "Mb");
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(ReadBytes(path), SixLines({"D:", "Mb", kUsed, "Red", "Navy", "250"}));
+    EXPECT_EQ(ModeOf(path), GetParam());
+    ExpectOnlySettingsFile();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, KeptModes, ::testing::Values(0600u, 0640u, 0664u, 0644u));
+
+TEST_F(PermissionTest, FirstWriteGetsTheUsualMode)
+{
+    const mode_t mask = ::umask(022);
+    Load();
+    ::umask(mask);
+    EXPECT_EQ(ReadBytes(path), kDefaultFileBytes);
+    EXPECT_EQ(ModeOf(path), 0644u);
+}
+
+TEST_F(PermissionTest, AnotherUsersFileIsNotTakenOverByRoot)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can hand a file to another user";
+    // Root may write anything, but a file of another user replaced by root
+    // would become root's, and its owner could no longer save.
+    WriteWithMode(kSaved, 0644);
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    Save(2, "Mb");
+    ExpectSaveFailedBox();
+    ExpectKept(kSaved, 0644);
+}
+
+}  // namespace
+}  // namespace marlune::testing
