@@ -5,6 +5,9 @@
 #include <QPalette>
 #include <QRegion>
 #include <QScreen>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
 
 #include <cmath>
 
@@ -28,6 +31,12 @@ double PrimaryDpi()
 }
 
 QRect ToQRect(const OverlayRect& r) { return QRect(r.left, r.top, r.width, r.height); }
+
+xcb_connection_t* X11Connection()
+{
+    const auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
 
 }  // namespace
 
@@ -78,7 +87,7 @@ void PaintFrame(QPainter& painter, const OverlayFrame& frame, QPoint origin, Tex
 OverlayWindow::OverlayWindow(TextCache& texts)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput |
                            Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint),
-      texts_(texts)
+      texts_(texts), connection_(X11Connection())
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
@@ -94,7 +103,7 @@ void OverlayWindow::Present(const OverlayFrame& frame)
     if (frame.Empty()) {
         // A tick that painted nothing leaves the screen as it was.
         if (isVisible())
-            raise();
+            Raise();
         return;
     }
     if (!(frame == shown_) || !isVisible()) {
@@ -116,8 +125,20 @@ void OverlayWindow::Present(const OverlayFrame& frame)
         repaint();
         ++repaints_;
     }
-    // A stacking request without a reply: no round trip to the server.
-    raise();
+    Raise();
+}
+
+void OverlayWindow::Raise()
+{
+    if (connection_ == nullptr) {
+        raise();
+        return;
+    }
+    // One stacking request, sent at once and without waiting for a reply:
+    // Qt would leave it in its buffer until something else is sent.
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(connection_, static_cast<xcb_window_t>(winId()), XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_flush(connection_);
 }
 
 void OverlayWindow::paintEvent(QPaintEvent*)

@@ -18,6 +18,8 @@
 #include "app/OverlayFrame.h"
 #include "overlay/Screen.h"
 
+struct xcb_connection_t;
+
 namespace marlune::qt {
 
 // The overlay font: "Arial Black" (or fontconfig's stand-in) with an em
@@ -59,7 +61,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void Raise();
+
     TextCache& texts_;
+    xcb_connection_t* connection_;  // null off X11
     OverlayFrame shown_;
     int repaints_ = 0;
 };

@@ -10,7 +10,7 @@ packages=(
   wine wine64 fonts-wine xvfb x11-apps imagemagick
   openbox xdotool x11-utils conky-std
   fonts-lato  # its "Lato Black" stands in for "Arial Black" in the end-to-end prefix
-  qt6-base-dev libgl-dev dpkg-dev
+  qt6-base-dev libgl-dev libxcb1-dev dpkg-dev
 )
 
 missing=()
