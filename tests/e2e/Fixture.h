@@ -39,6 +39,14 @@ class E2E : public ::testing::Test {
     WipeOverlayArea();
   }
   void TearDown() override {
+    // With E2E_SHOTS set, a failed test leaves the screen as it found it.
+    if (HasFailure()) {
+      const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+      std::string name = std::string("failed-") + info->test_suite_name() + "." + info->name();
+      for (char& ch : name)
+        if (ch == '/') ch = '-';
+      Snapshot(name.c_str());
+    }
     running_.reset();
     RemoveSettings();
   }

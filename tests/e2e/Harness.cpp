@@ -1,6 +1,8 @@
 #include "Harness.h"
 
 #include <psapi.h>
+#include <objbase.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -53,12 +55,16 @@ void WriteBytes(const std::wstring& path, const Bytes& bytes) {
 }
 
 void RemoveSettings() {
+  // Both places: a file the user's own place still held would win at the next start.
+  RemoveUserSettings();
   const DWORD attrs = GetFileAttributesW(kSettingsPath);
   if (attrs == INVALID_FILE_ATTRIBUTES) return;
-  if (attrs & FILE_ATTRIBUTE_DIRECTORY)
+  if (attrs & FILE_ATTRIBUTE_DIRECTORY) {
     RemoveDirectoryW(kSettingsPath);
-  else
+  } else {
+    SetFileAttributesW(kSettingsPath, FILE_ATTRIBUTE_NORMAL);  // a test may have made it read-only
     DeleteFileW(kSettingsPath);
+  }
 }
 
 std::optional<FILETIME> LastWriteTime(const std::wstring& path) {
@@ -185,20 +191,23 @@ std::vector<DWORD> Grab(HDC screen, int x, int y, int w, int h) {
 }  // namespace
 
 int OverlayMismatch(const std::string& text, COLORREF textColour, COLORREF background) {
+  return MismatchAt(OverlayX(), kOverlayY, text, textColour, background);
+}
+
+int MismatchAt(int x0, int y0, const std::string& text, COLORREF textColour, COLORREF background) {
   OverlayFont of;
   HDC screen = GetDC(nullptr);
   HGDIOBJ oldFont = SelectObject(screen, of.font);
   SIZE ext{};
   GetTextExtentPoint32A(screen, text.c_str(), static_cast<int>(text.size()), &ext);
   SelectObject(screen, oldFont);
-  const int x0 = OverlayX();
   const int width = std::min<int>(ext.cx, ScreenWidth() - x0);
   const int height = of.cellHeight;
   // The expected reading goes onto the screen the way the program paints its
   // own, just below it: the same text path gives the same smoothing, so the
   // two agree pixel for pixel whatever face stands in.
   PaintReading(text, textColour, background, x0, ReferenceY());
-  const std::vector<DWORD> shown = Grab(screen, x0, kOverlayY, width, height);
+  const std::vector<DWORD> shown = Grab(screen, x0, y0, width, height);
   const std::vector<DWORD> expected = Grab(screen, x0, ReferenceY(), width, height);
   ReleaseDC(nullptr, screen);
   int differing = 0;
@@ -668,6 +677,35 @@ void Marlune::Kill() {
   CloseHandle(pi_.hProcess);
   CloseHandle(pi_.hThread);
   pi_ = {};
+}
+
+// ---- the user's own settings file ----------------------------------------------
+
+std::wstring UserSettingsFolder() {
+  // FOLDERID_RoamingAppData, as the program asks for it.
+  static const GUID roaming = {0x3EB685DB, 0x65F9, 0x4CF6, {0xA0, 0x3A, 0xE3, 0xEF, 0x65, 0x72, 0x9F, 0x3D}};
+  PWSTR path = nullptr;
+  std::wstring folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(roaming, 0, nullptr, &path)) && path) folder = path;
+  CoTaskMemFree(path);
+  return folder + L"\\Marlune";
+}
+
+std::wstring UserSettingsPath() { return UserSettingsFolder() + L"\\Marlune.log"; }
+
+void RemoveUserSettings() {
+  const std::wstring file = UserSettingsPath();
+  const DWORD attrs = GetFileAttributesW(file.c_str());
+  if (attrs != INVALID_FILE_ATTRIBUTES) {
+    if (attrs & FILE_ATTRIBUTE_DIRECTORY) {
+      RemoveDirectoryW(file.c_str());
+    } else {
+      SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileW(file.c_str());
+    }
+  }
+  DeleteFileW((file + L".new").c_str());
+  RemoveDirectoryW(UserSettingsFolder().c_str());
 }
 
 }  // namespace e2e

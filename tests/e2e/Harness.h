@@ -81,6 +81,8 @@ void PaintReading(const std::string& text, COLORREF textColour, COLORREF backgro
 // screen at the overlay position, column by column up to the screen's right
 // edge. Gives the number of differing pixels (0 = identical).
 int OverlayMismatch(const std::string& text, COLORREF textColour, COLORREF background);
+// The same for a reading at (x, y), with the expected one at (x, ReferenceY()).
+int MismatchAt(int x, int y, const std::string& text, COLORREF textColour, COLORREF background);
 
 // Saves the whole screen as <name>.bmp in the folder %E2E_SHOTS% names, when
 // it names one; run.sh turns them into PNGs for a person to look at.
@@ -193,5 +195,14 @@ bool ClickEntry(HWND list, int index);
 bool PickEntry(HWND combo, DWORD pid, int index);
 // Puts the keyboard focus into the combo's edit field with a click.
 void FocusEdit(HWND combo);
+
+// ---- the user's own settings file ----------------------------------------------
+// Where the program keeps the settings when the root of C: refuses them:
+// %APPDATA%\Marlune\Marlune.log, in the roaming application data of the
+// prefix's user (C:\users\<user>\AppData\Roaming), and its folder.
+std::wstring UserSettingsFolder();
+std::wstring UserSettingsPath();
+// Removes the file (or a folder in its place) and its folder, read-only or not.
+void RemoveUserSettings();
 
 }  // namespace e2e

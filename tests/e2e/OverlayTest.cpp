@@ -27,10 +27,25 @@ const COLORREF kText = RGB(255, 255, 0), kBackground = RGB(0, 0, 128);
 
 TEST_P(OverlayCheck, TakesOnlyTheRightTextInTheRightColoursAtTheRightPlace) {
   const PaintedCase& c = GetParam();
-  PaintReading(c.text, c.textColour, c.background, OverlayX() + c.dx, kOverlayY + c.dy);
-  const int mismatch = OverlayMismatch(kExpected, kText, kBackground);
+  const int x = OverlayX() + c.dx, y = kOverlayY + c.dy;
+  // The desktop can still be repainting what the fixture wiped and take the
+  // painted reading away again: a look counts only when the painted reading
+  // is on the screen both before and after it.
+  int mismatch = -1;
+  const bool looked = WaitUntil(
+      [&] {
+        PaintReading(c.text, c.textColour, c.background, x, y);
+        if (MismatchAt(x, y, c.text, c.textColour, c.background) != 0) return false;
+        const int m = OverlayMismatch(kExpected, kText, kBackground);
+        if (MismatchAt(x, y, c.text, c.textColour, c.background) != 0) return false;
+        mismatch = m;
+        return !c.matches || m == 0;
+      },
+      3s);
+  ASSERT_GE(mismatch, 0) << "the painted reading never stayed on the screen";
   if (c.matches)
-    EXPECT_EQ(mismatch, 0) << "the same reading painted the same way does not compare equal";
+    EXPECT_TRUE(looked) << "the same reading painted the same way does not compare equal: " << mismatch
+                        << " pixels differ";
   else
     EXPECT_GT(mismatch, 0) << "the check took \"" << c.text << "\" in " << ColourName(c.textColour) << " on "
                            << ColourName(c.background) << " at (" << c.dx << ", " << c.dy

@@ -7,8 +7,8 @@
 #   e2e_shot <file.png>     screenshot of the whole display
 #
 # The prefix sees only the fonts chosen here, whatever the host has installed:
-# Wine's own, and Lato from fonts-lato, whose heavy "Lato Black" stands in for
-# "Arial Black". E2E_HOST_FONTS=1 lets the host's fonts in instead, to compare.
+# Wine's own from fonts-wine (Tahoma for captions and boxes), and Lato from
+# fonts-lato, whose heavy "Lato Black" stands in for "Arial Black". E2E_HOST_FONTS=1 lets the host's fonts in instead, to compare.
 # Drives E: and F: are small RAM disks of the run's own (mounting needs root),
 # so that their readings stay exact while the host's disk under C: moves.
 
@@ -23,6 +23,8 @@ E2E_FONT_DIR=/usr/share/fonts/truetype/lato
 E2E_FONT_FILE=Lato-Black.ttf
 E2E_FONT_FACE="Lato Black"
 E2E_FONT_PACKAGE=fonts-lato
+# Wine's own fonts. This Wine looks for them only through fontconfig.
+E2E_WINE_FONT_DIR=/usr/share/wine/fonts
 
 e2e_cleanup() {
   if [ -n "$E2E_CHILD" ]; then kill "$E2E_CHILD" 2>/dev/null || true; fi
@@ -76,9 +78,9 @@ e2e_volume() {
   ln -sfn "$dir" "$WINEPREFIX/dosdevices/$letter:"
 }
 
-# A fontconfig of the run's own: only the stand-in's folder and fixed
-# smoothing rules, so that neither the host's fonts nor its rendering settings
-# reach the prefix. Wine finds its own fonts without fontconfig.
+# A fontconfig of the run's own: only Wine's fonts, the stand-in's folder and
+# fixed smoothing rules, so that neither the host's fonts nor its rendering
+# settings reach the prefix.
 e2e_fonts() {
   [ -n "${E2E_HOST_FONTS:-}" ] && return 0
   [ -f "$E2E_FONT_DIR/$E2E_FONT_FILE" ] || {
@@ -90,6 +92,7 @@ e2e_fonts() {
 <?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
 <fontconfig>
+  <dir>$E2E_WINE_FONT_DIR</dir>
   <dir>$E2E_FONT_DIR</dir>
   <cachedir>$E2E_TMP/fontconfig/cache</cachedir>
   <match target="font">
