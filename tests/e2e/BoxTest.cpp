@@ -28,9 +28,12 @@ TEST_F(E2E, AboutShowsTheVersionAboveTheWindowAndGivesTheTopBack) {
   EXPECT_TRUE(m.running());
 }
 
-// A folder in the file's place makes the defaults unwritable.
+// A folder in the file's place, at the root and at the user's own place,
+// makes the defaults unwritable.
 TEST_F(E2E, UnwritableSettingsFileShowsFileAccessDeniedAndRunsOn) {
   ASSERT_TRUE(CreateDirectoryW(kSettingsPath, nullptr));
+  ASSERT_TRUE(CreateDirectoryW(UserSettingsFolder().c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(UserSettingsPath().c_str(), nullptr));
   Marlune& m = Start();
   auto box = WaitForBox(m.pid(), 5s);
   ASSERT_TRUE(box) << "no error box";
