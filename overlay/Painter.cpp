@@ -19,8 +19,10 @@ void PaintOverlayText(Screen& screen, std::string_view text, TColor textColour, 
     const std::int32_t width = surface->ScreenWidth();
     if (text.empty())
         return;
-    surface->PaintText(width - kOverlayRightOffset, kOverlayTop, text, ResolveColour(textColour, screen),
-                      ResolveColour(backColour, screen));
+    // The erase paints in one colour: one look-up serves both.
+    const TColor backRgb = ResolveColour(backColour, screen);
+    const TColor textRgb = textColour == backColour ? backRgb : ResolveColour(textColour, screen);
+    surface->PaintText(width - kOverlayRightOffset, kOverlayTop, text, textRgb, backRgb);
 }
 
 std::string EraseRun(std::int32_t length)

@@ -33,14 +33,25 @@ void ComboBox::Attach(HWND combo, std::function<void()> onSelect)
         edit_ = info.hwndItem;
         list_ = info.hwndList;
     }
+    controlProc_ = reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(combo_, GWLP_WNDPROC));
     ::SetWindowSubclass(combo_, &ComboBox::ComboProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
     if (edit_)
         ::SetWindowSubclass(edit_, &ComboBox::EditProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
 }
 
+LRESULT ComboBox::Ask(UINT msg, WPARAM wParam, LPARAM lParam) const
+{
+    // Our subclass passes these queries through untouched, and the subclass
+    // chain costs a property look-up per message (a server round trip under
+    // Wine): the painter asks five lists on every tick.
+    if (controlProc_)
+        return ::CallWindowProcW(controlProc_, combo_, msg, wParam, lParam);
+    return ::SendMessageW(combo_, msg, wParam, lParam);
+}
+
 std::int32_t ComboBox::Count() const
 {
-    const LRESULT n = ::SendMessageW(combo_, CB_GETCOUNT, 0, 0);
+    const LRESULT n = Ask(CB_GETCOUNT, 0, 0);
     return n < 0 ? 0 : static_cast<std::int32_t>(n);
 }
 
@@ -48,12 +59,11 @@ std::string ComboBox::Item(std::int32_t index) const
 {
     if (index < 0 || index >= Count())
         return {};
-    const LRESULT length = ::SendMessageW(combo_, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+    const LRESULT length = Ask(CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
     if (length <= 0)
         return {};
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    const LRESULT got =
-        ::SendMessageW(combo_, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    const LRESULT got = Ask(CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
     text.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
     return Narrow(text);
 }
@@ -68,7 +78,7 @@ void ComboBox::Append(const std::string& text)
 
 std::int32_t ComboBox::ItemIndex() const
 {
-    return static_cast<std::int32_t>(::SendMessageW(combo_, CB_GETCURSEL, 0, 0));
+    return static_cast<std::int32_t>(Ask(CB_GETCURSEL, 0, 0));
 }
 
 void ComboBox::SetItemIndex(std::int32_t index)

@@ -43,11 +43,14 @@ private:
     static LRESULT CALLBACK EditProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR) noexcept;
     bool OnEditKey(UINT msg, WPARAM key);
     bool Dropped() const;
+    // A read-only query answered by the control itself, past the subclasses.
+    LRESULT Ask(UINT msg, WPARAM wParam, LPARAM lParam) const;
     void Select() { if (onSelect_) onSelect_(); }
 
     HWND combo_ = nullptr;
     HWND edit_ = nullptr;
     HWND list_ = nullptr;
+    WNDPROC controlProc_ = nullptr;  // the control's own procedure, under our subclass
     std::function<void()> onSelect_;
 };
 

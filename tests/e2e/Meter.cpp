@@ -1,46 +1,57 @@
 // Figures of a running Marlune.exe for scripts/soak.sh and scripts/bench-wine.sh.
 //
 //   marlune_meter soak  [--ticks N] [--seconds S] [--every S]
-//   marlune_meter bench [--seconds S]
+//   marlune_meter bench [--seconds S] [--window W]
 //
 // soak:  interval 1 ms from the settings file; runs until N ticks (100000) have
 //        passed at the rate the system's timer gives, or S seconds; prints
 //        memory and handle figures along the way; fails when a box appeared,
 //        the process ended or the reading is wrong at the end.
-// bench: interval 100 ms; CPU time per tick of Marlune.exe beside the
-//        reference program measured over the same S seconds (30).
+// bench: interval 100 ms; CPU time per tick of Marlune.exe beside the two
+//        reference programs, all measured over the same S seconds (30): the
+//        paint-only one (the two paint steps alone) and the full-tick one
+//        (every call a tick must make: paint steps, space query, colour
+//        look-ups). The ratio to the full tick is what Marlune adds. Besides
+//        the whole run, the median ratio of W-second windows (3).
 #include "Harness.h"
 
 #include <psapi.h>
 #include <winternl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace e2e;
 using namespace std::chrono_literals;
 
 namespace {
 
-std::wstring ReferencePath() {
+// The reference programs: %MARLUNE_REFERENCE% / %MARLUNE_FULLTICK% or their
+// place beside the suite.
+std::wstring ProgramPathOf(const wchar_t* variable, const wchar_t* fallback) {
   wchar_t buf[MAX_PATH] = {};
-  if (GetEnvironmentVariableW(L"MARLUNE_REFERENCE", buf, MAX_PATH) > 0) return buf;
-  return L"C:\\e2e\\marlune_reference.exe";
+  if (GetEnvironmentVariableW(variable, buf, MAX_PATH) > 0) return buf;
+  return fallback;
 }
+std::wstring ReferencePath() { return ProgramPathOf(L"MARLUNE_REFERENCE", L"C:\\e2e\\marlune_reference.exe"); }
+std::wstring FullTickPath() { return ProgramPathOf(L"MARLUNE_FULLTICK", L"C:\\e2e\\marlune_fulltick.exe"); }
 
 struct Reference {
   PROCESS_INFORMATION pi{};
   std::wstring countFile;
-  Reference(int intervalMs, int seconds) {
-    countFile = L"C:\\e2e\\reference-count-" + std::to_wstring(GetTickCount()) + L".txt";
-    std::wstring cmd = L"\"" + ReferencePath() + L"\" " + std::to_wstring(intervalMs) + L" " +
-                       std::to_wstring(seconds) + L" " + countFile;
+  Reference(int intervalMs, int seconds, const std::wstring& exe = ReferencePath(), const wchar_t* tag = L"reference") {
+    // The tag keeps two programs started in the same millisecond apart.
+    countFile = std::wstring(L"C:\\e2e\\") + tag + L"-count-" + std::to_wstring(GetTickCount()) + L".txt";
+    std::wstring cmd = L"\"" + exe + L"\" " + std::to_wstring(intervalMs) + L" " + std::to_wstring(seconds) + L" " +
+                       countFile;
     STARTUPINFOW si{};
     si.cb = sizeof si;
     if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-      std::fprintf(stderr, "cannot start %ls: error %lu\n", ReferencePath().c_str(), GetLastError());
+      std::fprintf(stderr, "cannot start %ls: error %lu\n", exe.c_str(), GetLastError());
       pi = {};
     }
   }
@@ -119,7 +130,7 @@ struct Usage {
 long long ListedHandleCount(DWORD pid) {
   using Query = NTSTATUS(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
   static const auto query =
-      reinterpret_cast<Query>(GetProcAddress(GetModuleHandleW(L"ntdll"), "NtQuerySystemInformation"));
+      reinterpret_cast<Query>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll"), "NtQuerySystemInformation")));
   if (!query) return -1;
   std::string buf(1 << 20, '\0');
   ULONG len = 0;
@@ -297,46 +308,101 @@ int Bench(int argc, char** argv) {
   PrepareRun("100");
   Marlune m;
   if (!Started(m)) return 2;
-  // Both run side by side over the same seconds; the reference counts its
-  // ticks itself, Marlune's are the elapsed time over the interval.
-  Reference ref(interval, seconds + 1);
-  if (!ref.pi.hProcess) return 2;
-  Sleep(1000);  // past both start-ups
-  const std::wstring mDir = HostProcessDir(m.exePath()), rDir = HostProcessDir(ref.countFile);
-  const double m0 = CpuSeconds(m.process()), r0 = CpuSeconds(ref.pi.hProcess);
-  const double hm0 = HostCpuSeconds(mDir), hr0 = HostCpuSeconds(rDir);
+  // All three run side by side over the same seconds; the references count
+  // their ticks themselves, Marlune's are the elapsed time over the interval.
+  Reference paintOnly(interval, seconds + 1, ReferencePath(), L"paint-only");
+  Reference fullTick(interval, seconds + 1, FullTickPath(), L"full-tick");
+  if (!paintOnly.pi.hProcess || !fullTick.pi.hProcess) return 2;
+  Sleep(1000);  // past the start-ups
+  struct Measured {
+    const char* name;
+    HANDLE process;
+    std::wstring hostDir;
+    double api0 = 0, api1 = 0, host0 = -1, host1 = -1, ticks = 0;
+  };
+  Measured runs[] = {{"Marlune.exe", m.process(), HostProcessDir(m.exePath())},
+                     {"paint-only reference", paintOnly.pi.hProcess, HostProcessDir(paintOnly.countFile)},
+                     {"full-tick reference", fullTick.pi.hProcess, HostProcessDir(fullTick.countFile)}};
+  for (auto& r : runs) {
+    r.api0 = CpuSeconds(r.process);
+    r.host0 = HostCpuSeconds(r.hostDir);
+  }
   const auto t0 = std::chrono::steady_clock::now();
-  Sleep(static_cast<DWORD>(seconds) * 1000 - 500);
-  const double m1 = CpuSeconds(m.process()), r1 = CpuSeconds(ref.pi.hProcess);
-  const double hm1 = HostCpuSeconds(mDir), hr1 = HostCpuSeconds(rDir);
-  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  long long refTicks = 0, refMs = 0;
-  const bool refDone = ref.Finish(refTicks, refMs);
+  auto since = [](std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+  };
+  // Other work on the machine comes in bursts that a whole-run total cannot
+  // tell from the programs' own cost; short windows measured side by side
+  // give ratios whose median it does not move.
+  const double window = std::max(1.0, std::atof(Arg(argc, argv, "--window", "3")));
+  std::vector<double> windowRatios[2];
+  double last[3];
+  for (int i = 0; i < 3; ++i) last[i] = runs[i].host0;
+  while (since(t0) + window <= seconds - 0.5) {
+    Sleep(static_cast<DWORD>(window * 1000));
+    double now[3];
+    for (int i = 0; i < 3; ++i) now[i] = HostCpuSeconds(runs[i].hostDir);
+    if (last[0] >= 0 && now[0] >= 0)
+      for (int i = 1; i < 3; ++i)
+        if (last[i] >= 0 && now[i] > last[i]) windowRatios[i - 1].push_back((now[0] - last[0]) / (now[i] - last[i]));
+    for (int i = 0; i < 3; ++i) last[i] = now[i];
+  }
+  const double rest = seconds - 0.5 - since(t0);
+  if (rest > 0) Sleep(static_cast<DWORD>(rest * 1000));
+  for (auto& r : runs) {
+    r.api1 = CpuSeconds(r.process);
+    r.host1 = HostCpuSeconds(r.hostDir);
+  }
+  const double elapsed = since(t0);
   if (!m.running()) {
     std::printf("FAIL: Marlune.exe ended during the run\n");
     return 1;
   }
-  const double ticks = elapsed * 1000.0 / interval;
-  const double refRate = refDone && refMs > 0 ? static_cast<double>(refTicks) * 1000.0 / refMs : 1000.0 / interval;
-  const double refTicksInWindow = elapsed * refRate;
   std::printf("interval %d ms, measured over %.1f s\n", interval, elapsed);
-  std::printf("reference timer rate: %.2f ticks/s (its own count: %lld ticks in %lld ms)\n", refRate, refTicks, refMs);
-  auto line = [&](const char* source, double mCpu, double rCpu) {
+  runs[0].ticks = elapsed * 1000.0 / interval;
+  Reference* refs[] = {&paintOnly, &fullTick};
+  for (int i = 0; i < 2; ++i) {
+    long long refTicks = 0, refMs = 0;
+    const bool done = refs[i]->Finish(refTicks, refMs);
+    const double rate = done && refMs > 0 ? static_cast<double>(refTicks) * 1000.0 / refMs : 1000.0 / interval;
+    runs[i + 1].ticks = elapsed * rate;
+    std::printf("%s timer rate: %.2f ticks/s (its own count: %lld ticks in %lld ms)\n", runs[i + 1].name, rate,
+                refTicks, refMs);
+  }
+  auto report = [&](const char* source, bool host) {
     std::printf("%s:\n", source);
-    const double perTickM = mCpu * 1e6 / ticks, perTickR = rCpu * 1e6 / refTicksInWindow;
-    std::printf("  Marlune.exe:       CPU %.3f s over ~%.0f ticks = %.1f us per tick\n", mCpu, ticks, perTickM);
-    std::printf("  marlune_reference: CPU %.3f s over ~%.0f ticks = %.1f us per tick\n", rCpu, refTicksInWindow,
-                perTickR);
-    if (perTickR > 0) std::printf("  ratio Marlune / reference: %.2f\n", perTickM / perTickR);
-    else std::printf("  ratio: no CPU time measured for the reference\n");
+    double perTick[3];
+    for (int i = 0; i < 3; ++i) {
+      const Measured& r = runs[i];
+      const double cpu = host ? r.host1 - r.host0 : r.api1 - r.api0;
+      perTick[i] = cpu * 1e6 / r.ticks;
+      std::printf("  %-22s CPU %.3f s over ~%.0f ticks = %.1f us per tick\n", r.name, cpu, r.ticks, perTick[i]);
+    }
+    for (int i = 1; i < 3; ++i) {
+      if (perTick[i] > 0)
+        std::printf("  ratio Marlune / %-22s %.2f\n", (std::string(runs[i].name) + ":").c_str(), perTick[0] / perTick[i]);
+      else
+        std::printf("  ratio Marlune / %s: no CPU time measured for it\n", runs[i].name);
+    }
   };
-  line("GetProcessTimes", m1 - m0, r1 - r0);
-  if (m1 - m0 <= 0 && r1 - r0 <= 0)
+  report("GetProcessTimes", false);
+  if (runs[0].api1 - runs[0].api0 <= 0 && runs[1].api1 - runs[1].api0 <= 0)
     std::printf("  (Wine gives no CPU time of other processes through GetProcessTimes)\n");
-  if (hm0 >= 0 && hr0 >= 0)
-    line("host accounting of the same processes (/proc/<pid>/task/*/schedstat)", hm1 - hm0, hr1 - hr0);
-  else
-    std::printf("host accounting not found (Marlune %ls, reference %ls)\n", mDir.c_str(), rDir.c_str());
+  if (runs[0].host0 >= 0 && runs[1].host0 >= 0 && runs[2].host0 >= 0) {
+    report("host accounting of the same processes (/proc/<pid>/task/*/schedstat)", true);
+    // The references tick at the program's rate, so CPU over the same window
+    // compares tick for tick.
+    for (int i = 0; i < 2; ++i) {
+      auto& v = windowRatios[i];
+      if (v.empty()) continue;
+      std::sort(v.begin(), v.end());
+      const double median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+      std::printf("  median over %zu windows of %.0f s, Marlune / %-22s %.2f (from %.2f to %.2f)\n", v.size(), window,
+                  (std::string(runs[i + 1].name) + ":").c_str(), median, v.front(), v.back());
+    }
+  } else
+    std::printf("host accounting not found (Marlune %ls, paint-only %ls, full-tick %ls)\n", runs[0].hostDir.c_str(),
+                runs[1].hostDir.c_str(), runs[2].hostDir.c_str());
   return 0;
 }
 
@@ -346,6 +412,7 @@ int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IONBF, 0);
   if (argc >= 2 && std::strcmp(argv[1], "soak") == 0) return Soak(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "bench") == 0) return Bench(argc, argv);
-  std::fprintf(stderr, "usage: marlune_meter soak [--ticks N] [--seconds S] [--every S] | bench [--seconds S]\n");
+  std::fprintf(stderr,
+               "usage: marlune_meter soak [--ticks N] [--seconds S] [--every S] | bench [--seconds S] [--window W]\n");
   return 2;
 }
