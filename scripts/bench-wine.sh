@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # CPU time per tick of the real Marlune.exe at a 100 ms interval under Wine,
-# beside the reference program that makes only the same paint calls, both
-# measured with GetProcessTimes over the same seconds (30 by default).
+# beside two reference programs measured over the same seconds (30 by
+# default): one that makes only the tick's paint calls, and one that makes
+# every call a tick must make (the paint steps, the space query and the
+# colour look-ups, in the program's order). It prints the ratio against each,
+# for the whole run and as the median of W-second windows (3 by default).
 #
-#   scripts/bench-wine.sh [build-dir] [--seconds S]
+#   scripts/bench-wine.sh [build-dir] [--seconds S] [--window W]
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/wine-env.sh"
 build=$E2E_ROOT/build/win
