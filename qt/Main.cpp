@@ -2,6 +2,7 @@
 // run its creation handler, then the event loop until the window is closed.
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,13 @@ int main(int argc, char** argv)
     qt::Application app(qtArgc, argv);
     qt::Boxes boxes(qt::ExecutableTitle());
     app.SetBoxes(&boxes);
-    qt::MainForm form(boxes);
-    form.ShowAtStart();
-    return app.exec();
+    try {
+        qt::MainForm form(boxes);
+        form.ShowAtStart();
+        return app.exec();
+    } catch (const std::exception& e) {
+        // Only a window that cannot be made at all ends up here.
+        std::fprintf(stderr, "marlune: cannot start: %s\n", e.what());
+        return 1;
+    }
 }
