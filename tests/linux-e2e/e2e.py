@@ -474,6 +474,34 @@ def Overlay_StaysAboveTheSettingsWindowAndLetsClicksThrough(c):
 
 
 @test
+def Overlay_ComesBackAboveALaterOverrideRedirectWindowAtTheNextTick(c):
+    # Menus, tooltips and other overlays map above everything; the tick's
+    # raise must reach the server even when the reading has not changed.
+    vol = c.volume()
+    c.write_drives(f"C: /\nD: {vol}\n")
+    c.write_settings(settings())
+    m = c.start()
+    text = f"D:` {TMPFS_MIB} mb"
+    c.require(overlay_matches(c, m, text, len(text), YELLOW, NAVY, label="before"), "no steady reading")
+    _, ox, oy, ow, oh = m.overlay()
+    cover = c.probe(ox, oy, 0, "ff0000", "ffffff", "XXXXXXXXXXXX")
+    expected = c.probe(200, 300, len(text), YELLOW, NAVY, text)
+    try:
+        _, ex, ey, _, _ = c.window_at(expected.pid)
+        # Ten ticks at 100 ms.
+        diff = c.same_pixels((ox, oy), (ex, ey), ow, oh, seconds=1.0)
+        if diff:
+            c.shot("covered")
+            shown = c.x.grab(ox, oy, ow, oh)
+            what = ("the other window is still on top" if b"\xff\x00\x00" in shown.colours()
+                    else f"raised but showing {len(shown.colours())} colour(s) instead of the reading")
+            c.expect(False, f"a second after another override-redirect window covered it: {what}")
+    finally:
+        xsession.stop(cover)
+        xsession.stop(expected)
+
+
+@test
 def Drives_NoSelectionReadsTheVolumeOfTheCurrentDirectory(c):
     vol = c.volume()
     plain = os.path.join(c.dir, "not-mounted")
