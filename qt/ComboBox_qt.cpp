@@ -49,7 +49,15 @@ void ComboBox::Append(const std::string& text)
 {
     if (count() >= maxCount())
         throw EOutOfResources(kUnableToInsertLine);
+    // Qt selects the first entry put into an empty list; a list starts with
+    // no selection, and only the settings or the user give it one.
+    const int selected = currentIndex();
+    const QString edit = lineEdit()->text();
     addItem(ToQString(text));
+    if (currentIndex() != selected) {
+        setCurrentIndex(selected);
+        lineEdit()->setText(edit);
+    }
 }
 
 std::int32_t ComboBox::ItemIndex() const { return currentIndex(); }

@@ -23,6 +23,7 @@ private slots:
     void firstRestoreCentresLaterOnesKeepThePlace();
     void tabVisitsTheControlsInDescriptionOrder();
     void listsShowTheLoadedSettings();
+    void defaultsSelectTheDefaultEntries();
     void titleComesFromTheExecutable();
 };
 
@@ -55,6 +56,23 @@ void StartTest::startsMinimizedWithItsDescription()
             QCOMPARE(widget->size(), QSize(c.width, c.height));
         }
     }
+}
+
+// A file that gives nothing back (here: empty) is replaced by the defaults,
+// and every list then selects the entry the default file names. Qt selects
+// the first entry put into an empty list on its own; had that stood, the
+// lists would read C:, Gb, used, White on White, 1000 instead.
+void StartTest::defaultsSelectTheDefaultEntries()
+{
+    FormFixture f{QByteArray()};
+    QCOMPARE(f.Settings(), SettingsLines());
+    const struct {
+        ListId list;
+        int index;
+    } expected[] = {{ListId::Disk1, 0}, {ListId::Size1, 1}, {ListId::Style1, 1},
+                    {ListId::Fon1, 16}, {ListId::Color1, 15}, {ListId::Time1, 2}};
+    for (const auto& e : expected)
+        QCOMPARE(f.List(e.list).ItemIndex(), e.index);
 }
 
 void StartTest::firstRestoreCentresLaterOnesKeepThePlace()
