@@ -3,17 +3,18 @@
 // so the end-to-end suite can compare the program's pixels with an
 // expectation drawn through the same path on the same X server.
 //
-//   marlune_overlay_probe X Y PREVIOUS-LENGTH TEXT-RRGGBB BACK-RRGGBB TEXT
+//   marlune_overlay_probe X Y PREVIOUS-LENGTH TEXT-COLOUR BACK-COLOUR TEXT
 //
 // PREVIOUS-LENGTH is the length of the reading the tick before painted (the
 // erase covers that many zeros). Prints "ready" once the window is shown and
-// stays until ended.
+// stays until ended. A colour is RRGGBB, or sysN for system colour N.
 #include <QApplication>
 #include <QString>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -53,9 +54,12 @@ private:
     int x_, y_;
 };
 
-TColor ParseRgb(const char* hex)
+// RRGGBB, or sysN for the system colour N as the program looks it up.
+TColor ParseColour(const char* text)
 {
-    const unsigned long v = std::strtoul(hex, nullptr, 16);
+    if (std::strncmp(text, "sys", 3) == 0)
+        return marlune::SystemColour(static_cast<std::uint32_t>(std::atoi(text + 3)));
+    const unsigned long v = std::strtoul(text, nullptr, 16);
     return marlune::Rgb(std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v));
 }
 
@@ -64,7 +68,7 @@ TColor ParseRgb(const char* hex)
 int main(int argc, char** argv)
 {
     if (argc != 7) {
-        std::fprintf(stderr, "usage: %s X Y PREVIOUS-LENGTH TEXT-RRGGBB BACK-RRGGBB TEXT\n", argv[0]);
+        std::fprintf(stderr, "usage: %s X Y PREVIOUS-LENGTH TEXT-COLOUR BACK-COLOUR TEXT\n", argv[0]);
         return 2;
     }
     // The program's own start environment, so both draw alike.
@@ -74,7 +78,7 @@ int main(int argc, char** argv)
 
     const int x = std::atoi(argv[1]), y = std::atoi(argv[2]);
     const int previous = std::atoi(argv[3]);
-    const TColor text = ParseRgb(argv[4]), back = ParseRgb(argv[5]);
+    const TColor text = ParseColour(argv[4]), back = ParseColour(argv[5]);
     const QString unicode = QString::fromUtf8(argv[6]);
     const std::string reading = marlune::Utf16ToCp1251(
         std::u16string_view(reinterpret_cast<const char16_t*>(unicode.utf16()), std::size_t(unicode.size())));

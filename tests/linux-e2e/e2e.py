@@ -321,6 +321,18 @@ def Start_MinimizedWithATaskbarEntryAndTheDefaultsWritten(c):
 
 
 @test
+def Start_FirstStartPaintsWithNoListSelected(c):
+    # The defaults go to the file, not into the lists: no drive (the volume
+    # of the current directory), free space in megabytes, on white, in the
+    # window-text colour.
+    vol = c.volume()
+    m = c.start(cwd=vol)
+    text = f"` {TMPFS_MIB} mb"
+    overlay_matches(c, m, text, len(text), "sys8", "ffffff", label="first-start")
+    c.expect(c.settings() == DEFAULT_SETTINGS, f"the default settings were not written: {c.settings()!r}")
+
+
+@test
 def Start_FirstRestoreCentresOnTopLaterRestoresKeepThePlace(c):
     c.write_settings(settings(drive=b"C:"))
     m = c.start()
