@@ -321,14 +321,14 @@ def Start_MinimizedWithATaskbarEntryAndTheDefaultsWritten(c):
 
 
 @test
-def Start_FirstStartPaintsWithNoListSelected(c):
-    # The defaults go to the file, not into the lists: no drive (the volume
-    # of the current directory), free space in megabytes, on white, in the
-    # window-text colour.
+def Start_FirstStartSelectsTheDefaultEntries(c):
+    # As Marlune.exe does: the lists follow the default file from the first
+    # start on, so window, overlay and file agree. C: is the tmpfs here.
     vol = c.volume()
-    m = c.start(cwd=vol)
-    text = f"` {TMPFS_MIB} mb"
-    overlay_matches(c, m, text, len(text), "sys8", "ffffff", label="first-start")
+    c.write_drives(f"C: {vol}\n")
+    m = c.start()
+    text = f"C:` {TMPFS_MIB} mb"
+    overlay_matches(c, m, text, len(text), "00ff00", "sys1", label="first-start")
     c.expect(c.settings() == DEFAULT_SETTINGS, f"the default settings were not written: {c.settings()!r}")
 
 
