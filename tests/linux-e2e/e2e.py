@@ -142,6 +142,11 @@ class Case:
         line = p.stdout.readline()
         self.require(line.strip() == "ready", f"the probe did not start ({line!r})")
         self.require(xsession.wait_until(lambda: self.window_at(p.pid) is not None, 5), "the probe showed nothing")
+        # Painted, not just mapped: a comparison that must find a difference
+        # would otherwise find it in an empty window.
+        _, x, y, w, h = self.window_at(p.pid)
+        self.require(xsession.wait_until(lambda: self.x.grab(x, y, w, h).colours() != {b"\0\0\0"}, 5),
+                     "the probe's window stayed empty")
         return p
 
     def window_at(self, pid):
