@@ -16,9 +16,8 @@ bool SameFile(const struct statx& a, const struct statx& b)
     return a.stx_dev_major == b.stx_dev_major && a.stx_dev_minor == b.stx_dev_minor && a.stx_ino == b.stx_ino;
 }
 
-// Where the kernel cannot tell a mount's root (before Linux 5.8, or statx
-// refused by a sandbox): a path on another device than its parent, or the
-// root. A bind mount of a folder of the same device goes unseen here.
+}  // namespace
+
 bool DiffersFromParent(const char* path)
 {
     struct stat self {}, parent {};
@@ -26,8 +25,6 @@ bool DiffersFromParent(const char* path)
         return false;
     return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
 }
-
-}  // namespace
 
 bool IsMountPoint(const char* path)
 {

@@ -27,4 +27,9 @@ private:
 // process's own root directory.
 bool IsMountPoint(const char* path);
 
+// What stands in where the kernel cannot tell a mount's root (before Linux
+// 5.8, or statx refused by a sandbox): a path on another device than its
+// parent, or the root itself. A bind mount within one device goes unseen.
+bool DiffersFromParent(const char* path);
+
 }  // namespace marlune

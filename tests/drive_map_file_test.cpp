@@ -241,6 +241,14 @@ TEST_F(RealMountTest, BindMountsCountAsMountedPlainFoldersDoNot)
     EXPECT_FALSE(IsMountPoint(dir.path().c_str()));
     EXPECT_FALSE(IsMountPoint((dir / "missing").c_str()));
 
+    // The older kernels' stand-in sees devices, not mounts.
+    EXPECT_TRUE(DiffersFromParent("/"));
+    EXPECT_TRUE(DiffersFromParent((dir / "mnt").c_str()));
+    EXPECT_FALSE(DiffersFromParent((dir / "mnt/sub").c_str()));
+    EXPECT_FALSE(DiffersFromParent((dir / "plain").c_str()));
+    EXPECT_FALSE(DiffersFromParent((dir / "plain-again").c_str()));
+    EXPECT_FALSE(DiffersFromParent((dir / "missing").c_str()));
+
     StatvfsSpaceQuery query({"/", dir / "again", dir / "sub-again", dir / "mnt/sub", "", "", ""});
     EXPECT_EQ(DriveSize(query, 4), 8 * kMiB);
     EXPECT_EQ(DriveSize(query, 5), 8 * kMiB);
