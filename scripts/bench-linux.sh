@@ -10,7 +10,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/linux-e2e"
 if [ $# -gt 0 ] && [ "${1#--}" = "$1" ]; then build=$1; shift; fi
-for tool in Xvfb openbox conky xwd; do
+for tool in Xvfb openbox conky; do
   command -v "$tool" >/dev/null || { echo "bench-linux: $tool is missing (run scripts/setup.sh)" >&2; exit 1; }
 done
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null

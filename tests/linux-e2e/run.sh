@@ -7,7 +7,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 [ $# -ge 1 ] || { echo "usage: $0 BUILD-DIR [--filter TEXT] [--shots DIR]" >&2; exit 2; }
-for tool in Xvfb openbox xdotool xprop xwininfo xwd python3; do
+for tool in Xvfb openbox xdotool xprop xwininfo import python3; do
   command -v "$tool" >/dev/null || { echo "linux-e2e: $tool is missing (run scripts/setup.sh)" >&2; exit 1; }
 done
 exec python3 "$here/e2e.py" "$@"

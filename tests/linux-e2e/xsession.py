@@ -5,7 +5,6 @@ import os
 import select
 import shutil
 import signal
-import struct
 import subprocess
 import tempfile
 import time
@@ -104,9 +103,14 @@ class XSession:
         return self.out(["xdotool", *map(str, args)])
 
     def grab(self, x=0, y=0, w=None, h=None):
-        """A rectangle of the screen as it is now (the whole screen by default)."""
-        data = subprocess.run(["xwd", "-root", "-silent"], env=self.env, capture_output=True, timeout=20).stdout
-        return Image.from_xwd(data, x, y, w, h)
+        """A rectangle of the screen as it is now (the whole screen by default).
+
+        ImageMagick's import, not xwd: xwd -root returns black where a window
+        with a colormap of its own (Qt gives the overlay one) overlaps a
+        managed window, though the screen shows it right."""
+        data = subprocess.run(["import", "-silent", "-window", "root", "-depth", "8", "ppm:-"], env=self.env, capture_output=True,
+                              timeout=20).stdout
+        return Image.from_ppm(data, x, y, w, h)
 
 
 def wait_until(cond, seconds, step=0.05):
@@ -138,34 +142,27 @@ class Image:
         self.width, self.height, self.rgb = width, height, rgb
 
     @staticmethod
-    def from_xwd(data, x=0, y=0, w=None, h=None):
-        fields = struct.unpack(">25I", data[:100])
-        header_size, _version, fmt, depth, width, height = fields[:6]
-        byte_order, bpp, bytes_per_line = fields[7], fields[11], fields[12]
-        red_mask, green_mask, blue_mask = fields[14:17]
-        ncolors = fields[19]
-        if fmt != 2 or bpp not in (24, 32) or depth < 24:
-            raise RuntimeError(f"unexpected xwd image: format {fmt}, depth {depth}, {bpp} bits")
+    def from_ppm(data, x=0, y=0, w=None, h=None):
+        # P6, width, height, maxval, each followed by one blank; no comments from import.
+        fields, pos = [], 0
+        while len(fields) < 4:
+            while data[pos:pos + 1].isspace():
+                pos += 1
+            end = pos
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[pos:end])
+            pos = end
+        pos += 1
+        if fields[0] != b"P6" or int(fields[3]) != 255:
+            raise RuntimeError(f"unexpected screen image: {fields!r}")
+        width, height = int(fields[1]), int(fields[2])
         w = width - x if w is None else w
         h = height - y if h is None else h
         x, y = max(x, 0), max(y, 0)
         w, h = max(min(w, width - x), 0), max(min(h, height - y), 0)
-        offset = header_size + ncolors * 12
-        step = bpp // 8
-        shifts = [(m & -m).bit_length() - 1 for m in (red_mask, green_mask, blue_mask)]
-        big = byte_order != 0
-        rgb = bytearray(w * h * 3)
-        for r in range(h):
-            start = offset + (y + r) * bytes_per_line + step * x
-            row = data[start:start + step * w]
-            base = r * w * 3
-            for c in range(w):
-                v = int.from_bytes(row[c * step:(c + 1) * step], "big" if big else "little")
-                i = base + 3 * c
-                rgb[i] = (v >> shifts[0]) & 255
-                rgb[i + 1] = (v >> shifts[1]) & 255
-                rgb[i + 2] = (v >> shifts[2]) & 255
-        return Image(w, h, bytes(rgb))
+        rows = [data[pos + ((y + r) * width + x) * 3:pos + ((y + r) * width + x + w) * 3] for r in range(h)]
+        return Image(w, h, b"".join(rows))
 
     def pixel(self, x, y):
         i = (y * self.width + x) * 3
