@@ -15,7 +15,7 @@ QByteArray SettingsLines(const char* interval)
     return QByteArray("C:\r\nMb\r\n\xD1\xE2\xEE\xE1\xEE\xE4\xED\xEE\r\nbackground\r\nLime\r\n") + interval + "\r\n";
 }
 
-FormFixture::FormFixture(const QByteArray& settings)
+FormFixture::FormFixture(const QByteArray& settings, const QByteArray& drives)
     : oldConfigHome_(qgetenv("XDG_CONFIG_HOME")), boxes_(QStringLiteral("Marlune"))
 {
     qputenv("XDG_CONFIG_HOME", dir_.path().toLocal8Bit());
@@ -24,6 +24,11 @@ FormFixture::FormFixture(const QByteArray& settings)
     if (file.open(QIODevice::WriteOnly))
         file.write(settings);
     file.close();
+    if (!drives.isEmpty()) {
+        QFile map(dir_.path() + QStringLiteral("/marlune/drives"));
+        if (map.open(QIODevice::WriteOnly))
+            map.write(drives);
+    }
     form_ = std::make_unique<MainForm>(boxes_);
 }
 

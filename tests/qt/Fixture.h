@@ -20,7 +20,8 @@ QByteArray SettingsLines(const char* interval = "500");
 
 class FormFixture {
 public:
-    explicit FormFixture(const QByteArray& settings = SettingsLines());
+    // drives: the drives file's text, or none to let the first start write it.
+    explicit FormFixture(const QByteArray& settings = SettingsLines(), const QByteArray& drives = {});
     ~FormFixture();
 
     MainForm& Form() { return *form_; }

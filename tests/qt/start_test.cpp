@@ -23,6 +23,7 @@ private slots:
     void firstRestoreCentresLaterOnesKeepThePlace();
     void tabVisitsTheControlsInDescriptionOrder();
     void listsShowTheLoadedSettings();
+    void driveEntriesNameTheirMountPoints();
     void defaultsSelectTheDefaultEntries();
     void titleComesFromTheExecutable();
 };
@@ -118,8 +119,20 @@ void StartTest::listsShowTheLoadedSettings()
     QCOMPARE(f.List(ListId::Fon1).currentIndex(), 16);
     QCOMPARE(f.List(ListId::Time1).currentIndex(), 4);
     QCOMPARE(f.Form().TickTimer().interval(), 100);
-    // Entries are the lists' own: the drive list has C: and its mount point.
-    QCOMPARE(f.List(ListId::Disk1).itemData(0, Qt::ToolTipRole).toString(), QStringLiteral("/"));
+}
+
+void StartTest::driveEntriesNameTheirMountPoints()
+{
+    // "//" is the root too, but reads differently from C:'s "/"; F: is not mounted.
+    FormFixture f(SettingsLines(), "C: /\nD: //\nF: /no/such/mount\n");
+    ComboBox& disk = f.List(ListId::Disk1);
+    QCOMPARE(disk.count(), 2);
+    QCOMPARE(disk.itemText(1), QStringLiteral("D:"));
+    QCOMPARE(disk.itemData(0, Qt::ToolTipRole).toString(), QStringLiteral("/"));
+    QCOMPARE(disk.itemData(1, Qt::ToolTipRole).toString(), QStringLiteral("//"));
+    QCOMPARE(disk.toolTip(), QStringLiteral("/"));  // the selected entry's
+    QTest::keyClick(&disk, Qt::Key_Down);
+    QCOMPARE(disk.toolTip(), QStringLiteral("//"));
 }
 
 void StartTest::titleComesFromTheExecutable()
