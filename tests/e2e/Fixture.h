@@ -46,6 +46,7 @@ class E2E : public ::testing::Test {
       for (char& ch : name)
         if (ch == '/') ch = '-';
       Snapshot(name.c_str());
+      if (ShotsWanted()) std::printf("visible windows at the failure:\n%s", DescribeWindows().c_str());
     }
     running_.reset();
     RemoveSettings();

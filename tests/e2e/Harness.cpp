@@ -216,6 +216,23 @@ int MismatchAt(int x0, int y0, const std::string& text, COLORREF textColour, COL
   return differing;
 }
 
+bool ShotsWanted() { return GetEnvironmentVariableA("E2E_SHOTS", nullptr, 0) > 0; }
+
+std::string DescribeWindows() {
+  std::string out;
+  for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(h)) continue;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    const RECT r = WindowRect(h);
+    char line[200];
+    std::snprintf(line, sizeof line, "  %-20ls pid %-5lu (%ld, %ld)-(%ld, %ld)%s\n", ClassOf(h).c_str(), pid, r.left,
+                  r.top, r.right, r.bottom, IsIconic(h) ? " minimized" : "");
+    out += line;
+  }
+  return out;
+}
+
 void Snapshot(const char* name) {
   char dir[MAX_PATH] = {};
   if (GetEnvironmentVariableA("E2E_SHOTS", dir, MAX_PATH) == 0) return;

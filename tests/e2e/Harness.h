@@ -87,6 +87,9 @@ int MismatchAt(int x, int y, const std::string& text, COLORREF textColour, COLOR
 // Saves the whole screen as <name>.bmp in the folder %E2E_SHOTS% names, when
 // it names one; run.sh turns them into PNGs for a person to look at.
 void Snapshot(const char* name);
+bool ShotsWanted();
+// Every visible top-level window, top first: class, process, rectangle.
+std::string DescribeWindows();
 
 // ---- input ---------------------------------------------------------------
 void MouseClick(int x, int y);

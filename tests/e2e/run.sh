@@ -27,10 +27,16 @@ if [ -n "${E2E_SHOTS:-}" ]; then
   # The suite writes its screenshots through the prefix's Z: drive.
   export E2E_SHOTS="Z:${E2E_SHOTS//\//\\}"
 fi
-# In the background, so that an interrupt reaches the clean-up at once
-# instead of after the suite.
+# run_suite <log> <gtest arguments...>: the suite's output to the terminal
+# and, without Wine's CRs, to <log>; the suite's status. In the background,
+# so that an interrupt reaches the clean-up at once instead of after the suite.
 run_suite() {
-  timeout --kill-after=10 420 wine 'C:\e2e\marlune_e2e.exe' --gtest_color=no "$@" &
+  local log=$1
+  shift
+  {
+    timeout --kill-after=10 420 wine 'C:\e2e\marlune_e2e.exe' --gtest_color=no "$@" | tr -d '\r' | tee "$log"
+    exit "${PIPESTATUS[0]}"
+  } &
   E2E_CHILD=$!
   wait "$E2E_CHILD"
   local rc=$?
@@ -38,10 +44,9 @@ run_suite() {
   return $rc
 }
 
-# Wine ends the lines with CR LF; the counts below read them without the CR.
 out="$E2E_TMP/suite.out"
-run_suite "$@" | tr -d '\r' | tee "$out"
-status=${PIPESTATUS[0]}
+run_suite "$out" "$@"
+status=$?
 [ $status -eq 124 ] && echo "the suite ran out of time (7 minutes)" >&2
 
 # Synthetic clicks under Wine now and then land while the window system is
@@ -59,8 +64,8 @@ if [ $status -ne 0 ] && [ $status -ne 124 ] && [ "$failed" -gt 0 ]; then
   echo
   echo "=== once more, on their own: $filter"
   out2="$E2E_TMP/again.out"
-  run_suite --gtest_filter="$filter" | tr -d '\r' | tee "$out2"
-  status=${PIPESTATUS[0]}
+  run_suite "$out2" --gtest_filter="$filter"
+  status=$?
   second=$(count '^\[       OK \] .* \([0-9]+ ms\)$' "$out2")
   again=$(sed -n 's/^\[       OK \] \([^ ,]*\).* ([0-9]* ms)$/\1/p' "$out2" | paste -sd: -)
   failed=$((failed - second))
