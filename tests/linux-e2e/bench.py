@@ -2,7 +2,7 @@
 refreshing every 100 ms for the same seconds: CPU per tick of each process and
 of the X server, and memory. Figures only; nothing here passes or fails.
 
-    python3 bench.py MARLUNE [--seconds S] [--soak [TICKS]]
+    python3 bench.py MARLUNE [--seconds S] [--quiet] [--soak [TICKS]]
 """
 
 import argparse
@@ -10,6 +10,7 @@ import os
 import shutil
 import subprocess
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -88,8 +89,18 @@ class Subject:
         xsession.stop(self.proc)
 
 
+WINDOW = 2.0  # seconds per sample: the median over windows stands up to bursts of other work
+
+
+def median(values):
+    v = sorted(values)
+    n = len(v)
+    return (v[n // 2] + v[(n - 1) // 2]) / 2 if n else 0.0
+
+
 def measure(x, subjects, seconds, count_ticks):
-    """Starts the subjects, waits, and measures them and the X server over `seconds`."""
+    """Starts the subjects, waits, and measures them and the X server over `seconds`,
+    in windows of WINDOW seconds."""
     for s in subjects:
         s.start(x)
     time.sleep(WARM_UP)
@@ -97,28 +108,44 @@ def measure(x, subjects, seconds, count_ticks):
         if s.proc.poll() is not None:
             raise RuntimeError(f"{s.name} ended at start (exit code {s.proc.returncode})")
     counters = {s.name: Counter(s.proc.pid, "syscalls:sys_enter_statfs") for s in subjects if count_ticks(s)}
-    t0 = time.monotonic()
-    before = {s.name: (xsession.cpu_ns(s.proc.pid), xsession.stat_cpu_ns(s.proc.pid)) for s in subjects}
-    x0 = xsession.cpu_ns(x.xvfb.pid), xsession.stat_cpu_ns(x.xvfb.pid)
-    time.sleep(seconds)
-    after = {s.name: (xsession.cpu_ns(s.proc.pid), xsession.stat_cpu_ns(s.proc.pid)) for s in subjects}
-    x1 = xsession.cpu_ns(x.xvfb.pid), xsession.stat_cpu_ns(x.xvfb.pid)
-    elapsed = time.monotonic() - t0
+
+    def sample():
+        now = time.monotonic()
+        cpu = {s.name: (xsession.cpu_ns(s.proc.pid), xsession.stat_cpu_ns(s.proc.pid)) for s in subjects}
+        cpu["X"] = (xsession.cpu_ns(x.xvfb.pid), xsession.stat_cpu_ns(x.xvfb.pid))
+        return now, cpu
+
+    samples = [sample()]
+    windows = max(1, int(round(seconds / WINDOW)))
+    for _ in range(windows):
+        time.sleep(seconds / windows)
+        samples.append(sample())
+    (t0, first), (t1, last) = samples[0], samples[-1]
+    elapsed = t1 - t0
     result = {}
     for s in subjects:
         counted = counters[s.name].stop() if s.name in counters else None
         nominal = elapsed / s.period
+        scale = counted / nominal if counted else 1.0  # the timer's real rate
+        per_tick = [(b[1][s.name][0] - a[1][s.name][0]) / ((b[0] - a[0]) / s.period * scale)
+                    for a, b in zip(samples, samples[1:])]
+        x_per_tick = [(b[1]["X"][0] - a[1]["X"][0]) / ((b[0] - a[0]) / s.period * scale)
+                      for a, b in zip(samples, samples[1:])]
         result[s.name] = {
-            "cpu": after[s.name][0] - before[s.name][0],
-            "stat_cpu": after[s.name][1] - before[s.name][1],
+            "cpu": last[s.name][0] - first[s.name][0],
+            "stat_cpu": last[s.name][1] - first[s.name][1],
             "nominal": nominal,
             "counted": counted,
             "ticks": counted if counted else nominal,
+            "median": median(per_tick),
+            "low": min(per_tick),
+            "high": max(per_tick),
+            "x_median": median(x_per_tick),
             "mem": xsession.memory_kib(s.proc.pid),
         }
     for s in subjects:
         s.stop()
-    xcpu = x1[0] - x0[0], x1[1] - x0[1]
+    xcpu = last["X"][0] - first["X"][0], last["X"][1] - first["X"][1]
     return result, xcpu, elapsed
 
 
@@ -130,15 +157,51 @@ def ratio(a, b):
     return f"{a / b:.2f}" if b else "n/a"
 
 
-def bench(marlune, seconds):
+class ChangeCounter:
+    """How often the megabyte figure of a volume changes, sampled every 100 ms
+    beside the run: a changed reading costs a new glyph layout and a repaint."""
+
+    def __init__(self, path):
+        self.path, self.changes, self.samples = path, 0, 0
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    def _run(self):
+        last = None
+        while not self._stop.wait(0.1):
+            st = os.statvfs(self.path)
+            mb = round(st.f_bavail * st.f_frsize / 1048576)
+            self.samples += 1
+            if last is not None and mb != last:
+                self.changes += 1
+            last = mb
+
+    def stop(self):
+        self._stop.set()
+        self._thread.join()
+        return self.changes, self.samples
+
+
+def bench(marlune, seconds, quiet):
     work = xsession.temp_dir("marlune-bench-")
+    volume = None
     try:
         config = os.path.join(work, "config")
         os.makedirs(os.path.join(config, "marlune"))
         with open(os.path.join(config, "marlune", "Marlune.log"), "wb") as f:
             f.write(settings_bytes(100))
+        watched = "/"
+        if quiet:
+            # A volume of its own whose reading never changes: the cost of a
+            # tick that only has to confirm what the screen shows.
+            volume = os.path.join(work, "volume")
+            os.mkdir(volume)
+            if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64m", "tmpfs", volume]).returncode != 0:
+                raise SystemExit("bench-linux: --quiet needs root to mount a tmpfs")
+            watched = volume
         with open(os.path.join(config, "marlune", "drives"), "w") as f:
-            f.write("C: /\n")
+            f.write(f"C: {watched}\n")
         rc = os.path.join(work, "conky.conf")
         with open(rc, "w") as f:
             f.write(CONKY_RC)
@@ -146,40 +209,50 @@ def bench(marlune, seconds):
         m = Subject("marlune", [marlune], env, 0.1)
         c = Subject("conky", ["conky", "-q", "-c", rc], env, 0.1)
         is_marlune = lambda s: s.name == "marlune"
+        changes = ChangeCounter(watched)
         with xsession.XSession() as x:
             idle, xidle, t_idle = measure(x, [], seconds, is_marlune)
             alone_m, x_m, _ = measure(x, [m], seconds, is_marlune)
             alone_c, x_c, _ = measure(x, [c], seconds, is_marlune)
             both, x_both, _ = measure(x, [m, c], seconds, is_marlune)
+        changed, sampled = changes.stop()
         report(seconds, xidle[0] / t_idle, alone_m, x_m, alone_c, x_c, both)
+        print(f"marlune's C: is {watched}; its megabyte figure changed at {changed} of {sampled} samples "
+              f"(every 100 ms over the whole benchmark)")
     finally:
+        if volume:
+            subprocess.run(["umount", "-l", volume])
         xsession.remove_tree(work)
 
 
 def report(seconds, x_idle_ns_per_s, alone_m, x_m, alone_c, x_c, both):
     bm, bc = both["marlune"], both["conky"]
     am, ac = alone_m["marlune"], alone_c["conky"]
-    print(f"Marlune and conky, 100 ms each, {seconds} s per run, CPU from /proc/PID/task/*/schedstat "
-          f"(stat utime+stime in brackets, {1000 // os.sysconf('SC_CLK_TCK')} ms resolution)")
+    print(f"Marlune and conky, 100 ms each, {seconds:g} s per run. CPU of all threads from /proc/PID/task/*/schedstat:")
+    print(f"the median over {WINDOW:g}-s windows (lowest-highest), then the mean over the run and, in brackets,")
+    print(f"the mean from /proc/PID/stat utime+stime ({1000 // os.sysconf('SC_CLK_TCK')} ms resolution).")
+
     def tick_line(label, r):
         counted = f", {r['counted']} counted by statfs calls" if r["counted"] else ""
-        return (f"  {label:<34} {us(r['cpu'] / r['ticks']):8.1f} µs/tick  [{us(r['stat_cpu'] / r['ticks']):8.1f}]"
+        return (f"  {label:<30} {us(r['median']):7.1f} µs ({us(r['low']):.0f}-{us(r['high']):.0f})"
+                f"  mean {us(r['cpu'] / r['ticks']):6.1f}  [{us(r['stat_cpu'] / r['ticks']):6.1f}]"
                 f"  ({r['nominal']:.0f} nominal ticks{counted})")
+
     print("side by side:")
     print(tick_line("marlune CPU per tick", bm))
     print(tick_line("conky CPU per update", bc))
-    print(f"  ratio marlune/conky                {ratio(bm['cpu'] / bm['ticks'], bc['cpu'] / bc['ticks'])}"
-          f"   (goal: at most 0.20)")
+    print(f"  ratio marlune/conky            {ratio(bm['median'], bc['median'])} of the medians,"
+          f" {ratio(bm['cpu'] / bm['ticks'], bc['cpu'] / bc['ticks'])} of the means   (goal: at most 0.20)")
     print("each alone:")
     print(tick_line("marlune CPU per tick", am))
     print(tick_line("conky CPU per update", ac))
-    x_idle_tick = x_idle_ns_per_s * 0.1
-    xm = x_m[0] / am["ticks"]
-    xc = x_c[0] / ac["ticks"]
-    print(f"  {'X server CPU per marlune tick':<34} {us(xm):8.1f} µs/tick  [{us(x_m[1] / am['ticks']):8.1f}]")
-    print(f"  {'X server CPU per conky update':<34} {us(xc):8.1f} µs/tick  [{us(x_c[1] / ac['ticks']):8.1f}]")
-    print(f"  {'X server idle, per 100 ms':<34} {us(x_idle_tick):8.1f} µs")
-    print(f"  ratio marlune/conky (X server)     {ratio(xm, xc)}")
+    print(f"  {'X server per marlune tick':<30} {us(am['x_median']):7.1f} µs"
+          f"  mean {us(x_m[0] / am['ticks']):6.1f}  [{us(x_m[1] / am['ticks']):6.1f}]")
+    print(f"  {'X server per conky update':<30} {us(ac['x_median']):7.1f} µs"
+          f"  mean {us(x_c[0] / ac['ticks']):6.1f}  [{us(x_c[1] / ac['ticks']):6.1f}]")
+    print(f"  {'X server idle, per 100 ms':<30} {us(x_idle_ns_per_s * 0.1):7.1f} µs")
+    print(f"  ratio marlune/conky (X server) {ratio(am['x_median'], ac['x_median'])} of the medians,"
+          f" {ratio(x_m[0] / am['ticks'], x_c[0] / ac['ticks'])} of the means")
     print("memory at the end of the side-by-side run (KiB):")
     print(f"  {'':<14}{'RSS':>10}{'USS':>10}{'Private_Dirty':>15}")
     for name, r in (("marlune", bm), ("conky", bc)):
@@ -271,10 +344,11 @@ def main():
     ap.add_argument("--seconds", type=float, default=20)
     ap.add_argument("--soak", nargs="?", type=int, const=100000, default=None, metavar="TICKS")
     ap.add_argument("--every", type=float, default=10, help="soak: seconds between memory lines")
+    ap.add_argument("--quiet", action="store_true", help="marlune's C: on a tmpfs of its own (root)")
     a = ap.parse_args()
     if a.soak:
         return soak(a.marlune, a.soak, a.every)
-    bench(a.marlune, a.seconds)
+    bench(a.marlune, a.seconds, a.quiet)
     return 0
 
 
