@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # CPU time per tick of the real Marlune.exe at a 100 ms interval under Wine,
-# beside two reference programs measured over the same seconds (30 by
-# default): one that makes only the tick's paint calls, and one that makes
-# every call a tick must make (the paint steps, the space query and the
-# colour look-ups, in the program's order). It prints the ratio against each,
-# for the whole run and as the median of W-second windows (3 by default).
+# beside two reference programs: one that makes only the tick's paint calls,
+# and one that makes every call a tick must make (the paint steps, the space
+# query and the colour look-ups, in the program's order). The three take
+# turns, each ticking alone for S seconds (6) in each of R rounds (5); it
+# prints every round and the ratios of the medians against each reference.
 #
-#   scripts/bench-wine.sh [build-dir] [--seconds S] [--window W]
+#   scripts/bench-wine.sh [build-dir] [--seconds S] [--rounds R]
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/wine-env.sh"
 build=$E2E_ROOT/build/win

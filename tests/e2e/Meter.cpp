@@ -1,18 +1,18 @@
 // Figures of a running Marlune.exe for scripts/soak.sh and scripts/bench-wine.sh.
 //
 //   marlune_meter soak  [--ticks N] [--seconds S] [--every S]
-//   marlune_meter bench [--seconds S] [--window W]
+//   marlune_meter bench [--seconds S] [--rounds R]
 //
 // soak:  interval 1 ms from the settings file; runs until N ticks (100000) have
 //        passed at the rate the system's timer gives, or S seconds; prints
 //        memory and handle figures along the way; fails when a box appeared,
 //        the process ended or the reading is wrong at the end.
-// bench: interval 100 ms; CPU time per tick of Marlune.exe beside the two
-//        reference programs, all measured over the same S seconds (30): the
-//        paint-only one (the two paint steps alone) and the full-tick one
-//        (every call a tick must make: paint steps, space query, colour
-//        look-ups). The ratio to the full tick is what Marlune adds. Besides
-//        the whole run, the median ratio of W-second windows (3).
+// bench: interval 100 ms; CPU time per tick of Marlune.exe and of the two
+//        reference programs, each ticking alone for S seconds (6) in each of
+//        R rounds (5): the paint-only one (the two paint steps alone) and the
+//        full-tick one (every call a tick must make: paint steps, space
+//        query, colour look-ups). The ratio to the full tick is what Marlune
+//        adds.
 #include "Harness.h"
 
 #include <psapi.h>
@@ -302,107 +302,97 @@ int Soak(int argc, char** argv) {
   return boxes == 0 && overlayOk ? 0 : 1;
 }
 
-int Bench(int argc, char** argv) {
-  const int seconds = std::atoi(Arg(argc, argv, "--seconds", "30"));
-  const int interval = 100;
-  PrepareRun("100");
+// One program ticking alone: its CPU per tick over `seconds` after its
+// start-up, by the host's accounting, and the tick rate it ran at.
+struct Alone {
+  double usPerTick = -1;
+  double rate = 0;
+};
+
+constexpr DWORD kWarmUpMs = 1500;
+
+Alone MarluneAlone(int intervalMs, double seconds) {
+  PrepareRun(std::to_string(intervalMs).c_str());
   Marlune m;
-  if (!Started(m)) return 2;
-  // All three run side by side over the same seconds; the references count
-  // their ticks themselves, Marlune's are the elapsed time over the interval.
-  Reference paintOnly(interval, seconds + 1, ReferencePath(), L"paint-only");
-  Reference fullTick(interval, seconds + 1, FullTickPath(), L"full-tick");
-  if (!paintOnly.pi.hProcess || !fullTick.pi.hProcess) return 2;
-  Sleep(1000);  // past the start-ups
-  struct Measured {
-    const char* name;
-    HANDLE process;
-    std::wstring hostDir;
-    double api0 = 0, api1 = 0, host0 = -1, host1 = -1, ticks = 0;
-  };
-  Measured runs[] = {{"Marlune.exe", m.process(), HostProcessDir(m.exePath())},
-                     {"paint-only reference", paintOnly.pi.hProcess, HostProcessDir(paintOnly.countFile)},
-                     {"full-tick reference", fullTick.pi.hProcess, HostProcessDir(fullTick.countFile)}};
-  for (auto& r : runs) {
-    r.api0 = CpuSeconds(r.process);
-    r.host0 = HostCpuSeconds(r.hostDir);
-  }
+  if (!Started(m)) return {};
+  Sleep(kWarmUpMs);
+  const std::wstring dir = HostProcessDir(m.exePath());
+  const double c0 = HostCpuSeconds(dir);
   const auto t0 = std::chrono::steady_clock::now();
-  auto since = [](std::chrono::steady_clock::time_point t) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-  };
-  // Other work on the machine comes in bursts that a whole-run total cannot
-  // tell from the programs' own cost; short windows measured side by side
-  // give ratios whose median it does not move.
-  const double window = std::max(1.0, std::atof(Arg(argc, argv, "--window", "3")));
-  std::vector<double> windowRatios[2];
-  double last[3];
-  for (int i = 0; i < 3; ++i) last[i] = runs[i].host0;
-  while (since(t0) + window <= seconds - 0.5) {
-    Sleep(static_cast<DWORD>(window * 1000));
-    double now[3];
-    for (int i = 0; i < 3; ++i) now[i] = HostCpuSeconds(runs[i].hostDir);
-    if (last[0] >= 0 && now[0] >= 0)
-      for (int i = 1; i < 3; ++i)
-        if (last[i] >= 0 && now[i] > last[i]) windowRatios[i - 1].push_back((now[0] - last[0]) / (now[i] - last[i]));
-    for (int i = 0; i < 3; ++i) last[i] = now[i];
-  }
-  const double rest = seconds - 0.5 - since(t0);
-  if (rest > 0) Sleep(static_cast<DWORD>(rest * 1000));
-  for (auto& r : runs) {
-    r.api1 = CpuSeconds(r.process);
-    r.host1 = HostCpuSeconds(r.hostDir);
-  }
-  const double elapsed = since(t0);
-  if (!m.running()) {
-    std::printf("FAIL: Marlune.exe ended during the run\n");
-    return 1;
-  }
-  std::printf("interval %d ms, measured over %.1f s\n", interval, elapsed);
-  runs[0].ticks = elapsed * 1000.0 / interval;
-  Reference* refs[] = {&paintOnly, &fullTick};
-  for (int i = 0; i < 2; ++i) {
-    long long refTicks = 0, refMs = 0;
-    const bool done = refs[i]->Finish(refTicks, refMs);
-    const double rate = done && refMs > 0 ? static_cast<double>(refTicks) * 1000.0 / refMs : 1000.0 / interval;
-    runs[i + 1].ticks = elapsed * rate;
-    std::printf("%s timer rate: %.2f ticks/s (its own count: %lld ticks in %lld ms)\n", runs[i + 1].name, rate,
-                refTicks, refMs);
-  }
-  auto report = [&](const char* source, bool host) {
-    std::printf("%s:\n", source);
-    double perTick[3];
-    for (int i = 0; i < 3; ++i) {
-      const Measured& r = runs[i];
-      const double cpu = host ? r.host1 - r.host0 : r.api1 - r.api0;
-      perTick[i] = cpu * 1e6 / r.ticks;
-      std::printf("  %-22s CPU %.3f s over ~%.0f ticks = %.1f us per tick\n", r.name, cpu, r.ticks, perTick[i]);
+  Sleep(static_cast<DWORD>(seconds * 1000));
+  const double c1 = HostCpuSeconds(dir);
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (!m.running() || c0 < 0 || c1 < c0) return {};
+  const double rate = 1000.0 / intervalMs;
+  return {(c1 - c0) * 1e6 / (elapsed * rate), rate};
+}
+
+Alone ReferenceAlone(const std::wstring& exe, const wchar_t* tag, int intervalMs, double seconds) {
+  WipeOverlayArea();
+  Reference ref(intervalMs, static_cast<int>(seconds + 3.5), exe, tag);
+  if (!ref.pi.hProcess) return {};
+  Sleep(kWarmUpMs);
+  const std::wstring dir = HostProcessDir(ref.countFile);
+  const double c0 = HostCpuSeconds(dir);
+  const auto t0 = std::chrono::steady_clock::now();
+  Sleep(static_cast<DWORD>(seconds * 1000));
+  const double c1 = HostCpuSeconds(dir);
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  long long ticks = 0, ms = 0;
+  if (!ref.Finish(ticks, ms) || ms <= 0 || c0 < 0 || c1 < c0) return {};
+  const double rate = static_cast<double>(ticks) * 1000.0 / static_cast<double>(ms);
+  return {(c1 - c0) * 1e6 / (elapsed * rate), rate};
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The three programs take turns, each ticking alone: run side by side, a
+// program whose ticks fall together with another's finds the Wine server
+// already awake and pays less for the same calls, so the ratios would follow
+// the timers' phases rather than the work. Other work on the machine comes
+// and goes, so every program runs in every round, in a rotating order, and
+// the medians are compared.
+int Bench(int argc, char** argv) {
+  const int interval = 100;
+  const double seconds = std::max(2.0, std::atof(Arg(argc, argv, "--seconds", "6")));
+  const int rounds = std::max(1, std::atoi(Arg(argc, argv, "--rounds", "5")));
+  const char* names[] = {"Marlune.exe", "paint-only reference", "full-tick reference"};
+  std::vector<double> perTick[3], ratioPaint, ratioFull;
+  std::printf("interval %d ms; %d rounds, each program alone for %.0f s a round after %.1f s of start-up\n", interval,
+              rounds, seconds, kWarmUpMs / 1000.0);
+  std::printf("CPU per tick by the host's accounting (/proc/<pid>/task/*/schedstat; Wine's GetProcessTimes has\n"
+              "no figures for other processes):\n");
+  std::printf("%6s %14s %14s %14s   %s\n", "round", "Marlune.exe", "paint-only", "full-tick", "ratios to paint-only, full-tick");
+  for (int r = 0; r < rounds; ++r) {
+    Alone got[3];
+    for (int k = 0; k < 3; ++k) {
+      const int which = (r + k) % 3;
+      if (which == 0) got[0] = MarluneAlone(interval, seconds);
+      if (which == 1) got[1] = ReferenceAlone(ReferencePath(), L"paint-only", interval, seconds);
+      if (which == 2) got[2] = ReferenceAlone(FullTickPath(), L"full-tick", interval, seconds);
+      if (got[which].usPerTick < 0) {
+        std::printf("FAIL: no figures for %s in round %d\n", names[which], r + 1);
+        return 2;
+      }
+      perTick[which].push_back(got[which].usPerTick);
     }
-    for (int i = 1; i < 3; ++i) {
-      if (perTick[i] > 0)
-        std::printf("  ratio Marlune / %-22s %.2f\n", (std::string(runs[i].name) + ":").c_str(), perTick[0] / perTick[i]);
-      else
-        std::printf("  ratio Marlune / %s: no CPU time measured for it\n", runs[i].name);
-    }
-  };
-  report("GetProcessTimes", false);
-  if (runs[0].api1 - runs[0].api0 <= 0 && runs[1].api1 - runs[1].api0 <= 0)
-    std::printf("  (Wine gives no CPU time of other processes through GetProcessTimes)\n");
-  if (runs[0].host0 >= 0 && runs[1].host0 >= 0 && runs[2].host0 >= 0) {
-    report("host accounting of the same processes (/proc/<pid>/task/*/schedstat)", true);
-    // The references tick at the program's rate, so CPU over the same window
-    // compares tick for tick.
-    for (int i = 0; i < 2; ++i) {
-      auto& v = windowRatios[i];
-      if (v.empty()) continue;
-      std::sort(v.begin(), v.end());
-      const double median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-      std::printf("  median over %zu windows of %.0f s, Marlune / %-22s %.2f (from %.2f to %.2f)\n", v.size(), window,
-                  (std::string(runs[i + 1].name) + ":").c_str(), median, v.front(), v.back());
-    }
-  } else
-    std::printf("host accounting not found (Marlune %ls, paint-only %ls, full-tick %ls)\n", runs[0].hostDir.c_str(),
-                runs[1].hostDir.c_str(), runs[2].hostDir.c_str());
+    ratioPaint.push_back(got[0].usPerTick / got[1].usPerTick);
+    ratioFull.push_back(got[0].usPerTick / got[2].usPerTick);
+    std::printf("%6d %11.1f us %11.1f us %11.1f us   %.2f %.2f  (rates %.2f %.2f %.2f /s)\n", r + 1, got[0].usPerTick,
+                got[1].usPerTick, got[2].usPerTick, ratioPaint.back(), ratioFull.back(), got[0].rate, got[1].rate,
+                got[2].rate);
+  }
+  const double m = Median(perTick[0]), p = Median(perTick[1]), f = Median(perTick[2]);
+  std::printf("median per tick: Marlune.exe %.1f us, paint-only reference %.1f us, full-tick reference %.1f us\n", m, p,
+              f);
+  std::printf("ratio Marlune / paint-only reference: %.2f (median of the rounds' ratios %.2f)\n", m / p,
+              Median(ratioPaint));
+  std::printf("ratio Marlune / full-tick reference:  %.2f (median of the rounds' ratios %.2f)\n", m / f,
+              Median(ratioFull));
   return 0;
 }
 
@@ -413,6 +403,6 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "soak") == 0) return Soak(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "bench") == 0) return Bench(argc, argv);
   std::fprintf(stderr,
-               "usage: marlune_meter soak [--ticks N] [--seconds S] [--every S] | bench [--seconds S] [--window W]\n");
+               "usage: marlune_meter soak [--ticks N] [--seconds S] [--every S] | bench [--seconds S] [--rounds R]\n");
   return 2;
 }
