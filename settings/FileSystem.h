@@ -42,6 +42,9 @@ public:
     virtual void Replace(const std::string& source, const std::string& target) = 0;
     virtual void Remove(const std::string& path) noexcept = 0;
 
+    // The rest have defaults that keep a file system knowing none of it
+    // working as before: no check beyond its own opening, no user's folder.
+
     // Whether this user may write the file at path, found without changing
     // it: opened for writing without emptying it, and its own marks read.
     // Nothing there yet is no refusal; opening it will tell. A refusal throws
@@ -57,7 +60,7 @@ public:
     // roaming application data), where the platform keeps one apart from the
     // fixed settings path; none elsewhere.
     virtual std::optional<std::string> UserSettingsFolder() { return std::nullopt; }
-    // Creates the folder when it is missing; throws EInOutError otherwise.
+    // Creates the folder when it is missing; throws EInOutError when it cannot.
     virtual void CreateFolder(const std::string&) {}
     // name inside folder, with this platform's separator.
     virtual std::string ChildPath(const std::string& folder, const std::string& name) const

@@ -101,6 +101,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const char* countFile = __argc > 3 ? __argv[3] : nullptr;
   g_used = __argc > 4 && std::strcmp(__argv[4], "used") == 0;
 
+  // The program declares itself DPI-aware in its manifest; the system's
+  // answers then take the same path.
+  SetProcessDPIAware();
   // Read once at start, as the program does.
   HDC dc = GetDC(nullptr);
   g_fontHeight = static_cast<int>(std::lround(10 * GetDeviceCaps(dc, LOGPIXELSY) / 72.0));
