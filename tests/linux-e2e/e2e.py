@@ -30,7 +30,6 @@ OVERLAY_RIGHT, OVERLAY_TOP = 87, 7
 MARGIN = 3  # pixels around a box that must show what lies beneath (the black root)
 
 # Client-area places of the lists at 96 dpi (left, top, width, height).
-SIZE1 = (64, 16, 41, 21)
 STYLE1 = (112, 16, 81, 21)
 CLIENT_WIDTH = 210
 
@@ -292,10 +291,14 @@ def overlay_matches(c, m, text, previous, fg, bg, where=(200, 300), label="readi
     p = c.probe(where[0], where[1], previous, fg, bg, text)
     try:
         _, px, py, pw, ph = c.window_at(p.pid)
-        ov = [m.overlay()]
-        # The first tick erases nothing; later ones erase the previous reading.
-        xsession.wait_until(lambda: ov.__setitem__(0, m.overlay()) or ov[0][3:] == (pw, ph), 3)
-        _, ox, oy, ow, oh = ov[0]
+        # The first tick erases nothing; later ones erase the previous reading,
+        # so the box may take a tick to reach the probe's size.
+        ov = m.overlay()
+        deadline = time.monotonic() + 3
+        while ov[3:] != (pw, ph) and time.monotonic() < deadline:
+            time.sleep(0.05)
+            ov = m.overlay()
+        _, ox, oy, ow, oh = ov
         c.expect((ox, oy) == (c.x.width - OVERLAY_RIGHT, OVERLAY_TOP),
                  f"{label}: the overlay is at {ox},{oy}, not at screen width - 87, 7")
         w = min(pw + 2 * margin, c.x.width - (ox - margin))
