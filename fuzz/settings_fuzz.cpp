@@ -1,6 +1,7 @@
 // Arbitrary bytes as the settings file: the load and one save must never
-// crash, and a save that went through leaves exactly six CR LF lines. The
-// first byte picks what is fuzzed; key sequences on a list ride along cheaply.
+// crash, a save that went through leaves exactly six CR LF lines, and a file
+// without write permission is left byte for byte. The first byte picks what
+// is fuzzed; key sequences on a list ride along cheaply.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/Exceptions.h"
@@ -76,10 +78,16 @@ bool SixCrLfLines(const std::string& bytes)
 void FuzzSettings(std::uint8_t control, const std::uint8_t* data, std::size_t size)
 {
     const std::string path = Folder() + "/Marlune.log";
+    ::chmod(path.c_str(), 0644);
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
+    // A file the user may not write must come out of the load and the save
+    // exactly as it went in.
+    const bool readOnly = (control & 0x40) != 0;
+    if (readOnly)
+        ::chmod(path.c_str(), 0444);
 
     MemoryList disk = Make(DiskListSetup()), sizeList = Make(SizeListSetup()), style = Make(StyleListSetup()),
                fon = Make(FonListSetup()), color = Make(ColorListSetup()), time = Make(TimeListSetup());
@@ -111,6 +119,8 @@ void FuzzSettings(std::uint8_t control, const std::uint8_t* data, std::size_t si
         thrown = true;
     }
     if (!thrown && dialog.shown == 0 && !SixCrLfLines(ReadAll(path)))
+        std::abort();
+    if (readOnly && ReadAll(path) != std::string(reinterpret_cast<const char*>(data), size))
         std::abort();
     if (::access(TemporaryPathFor(path).c_str(), F_OK) == 0)
         std::abort();
