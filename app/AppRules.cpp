@@ -26,4 +26,16 @@ std::string ErrorBoxText(std::string_view message)
 
 std::string AboutText() { return "Marlune  v1.1  by the Marlune developers"; }
 
+std::string ExceptionText(std::exception_ptr error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+    }
+    return "Unknown error";
+}
+
 }  // namespace marlune

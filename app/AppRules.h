@@ -1,6 +1,7 @@
 #pragma once
 // Small texts the front end shows, made by rules that do not depend on it.
 
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,10 @@ std::string ApplicationTitle(std::string_view executablePath);
 // The error box's text: a full stop is added unless the message is empty or
 // already ends in a character at or below '.' (a full stop, '!', ')', a blank).
 std::string ErrorBoxText(std::string_view message);
+
+// The message of whatever a handler let escape; "Unknown error" when it
+// carries none.
+std::string ExceptionText(std::exception_ptr error);
 
 // The About message.
 std::string AboutText();

@@ -3,6 +3,7 @@
 // owns the real window and controls and calls these handlers; it catches what
 // they throw at its event boundary and shows the error box.
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -61,5 +62,10 @@ private:
     FormControls c_;
     FormServices s_;
 };
+
+// Each list's OnSelect handler, in ListId order: Disk1, Size1, Style1, Fon1, Color1, Time1.
+using SelectHandler = void (TForm1::*)();
+inline constexpr std::array<SelectHandler, 6> kSelectHandlers = {
+    &TForm1::SelDisk, &TForm1::SelSize, &TForm1::SelStyle, &TForm1::SelFon, &TForm1::SelColor, &TForm1::SelTime};
 
 }  // namespace marlune

@@ -21,4 +21,18 @@ ListSetup FonListSetup() { return ColourListSetup("BG"); }
 ListSetup ColorListSetup() { return ColourListSetup("Lime"); }
 ListSetup TimeListSetup() { return {{"1000", "750", "500", "250", "100"}, "500"}; }
 
+ListSetup SetupOf(ListId id)
+{
+    switch (id) {
+    case ListId::Disk1: return DiskListSetup();
+    case ListId::Size1: return SizeListSetup();
+    case ListId::Style1: return StyleListSetup();
+    case ListId::Fon1: return FonListSetup();
+    case ListId::Color1: return ColorListSetup();
+    case ListId::Time1: return TimeListSetup();
+    case ListId::None: break;
+    }
+    return {};
+}
+
 }  // namespace marlune

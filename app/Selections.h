@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/FormDescription.h"
+
 namespace marlune {
 
 inline constexpr const char* kUsedWord = "\xC7\xE0\xED\xFF\xF2\xEE";          // "Занято"
@@ -22,5 +24,8 @@ ListSetup ColourListSetup(const char* initialText);  // the palette's 17 labels
 ListSetup FonListSetup();
 ListSetup ColorListSetup();
 ListSetup TimeListSetup();
+
+// The setup of the list the description names; none for ListId::None.
+ListSetup SetupOf(ListId id);
 
 }  // namespace marlune

@@ -40,18 +40,6 @@ private:
 
 }  // namespace
 
-std::string ExceptionText(std::exception_ptr error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-    }
-    return "Unknown error";
-}
-
 Boxes::Boxes(QString title) : title_(std::move(title)) {}
 
 void Boxes::Modal(const QString& text, QMessageBox::Icon icon)

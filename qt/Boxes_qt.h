@@ -35,7 +35,4 @@ private:
     int depth_ = 0;
 };
 
-// An escaped exception's message (Windows-1251), as the error box's rule takes it.
-std::string ExceptionText(std::exception_ptr error);
-
 }  // namespace marlune::qt

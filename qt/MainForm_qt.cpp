@@ -23,24 +23,6 @@ namespace marlune::qt {
 
 namespace {
 
-using Handler = void (TForm1::*)();
-constexpr std::array<Handler, 6> kSelectHandlers = {&TForm1::SelDisk, &TForm1::SelSize,  &TForm1::SelStyle,
-                                                    &TForm1::SelFon,  &TForm1::SelColor, &TForm1::SelTime};
-
-ListSetup SetupOf(ListId id)
-{
-    switch (id) {
-    case ListId::Disk1: return DiskListSetup();
-    case ListId::Size1: return SizeListSetup();
-    case ListId::Style1: return StyleListSetup();
-    case ListId::Fon1: return FonListSetup();
-    case ListId::Color1: return ColorListSetup();
-    case ListId::Time1: return TimeListSetup();
-    case ListId::None: break;
-    }
-    return {};
-}
-
 QColor ToQColor(TColor rgb) { return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF)); }
 
 // The described face, its stand-in, then whatever fontconfig offers of the

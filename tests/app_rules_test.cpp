@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AppRules.h"
+#include "base/Exceptions.h"
 
 namespace marlune::testing {
 namespace {
@@ -40,6 +41,15 @@ INSTANTIATE_TEST_SUITE_P(Messages, ErrorBoxTextTable,
                                            TextCase{"a-", "a-"}, TextCase{"a/", "a/."}, TextCase{"'' is", "'' is."},
                                            TextCase{"'x' is not a valid integer value'", "'x' is not a valid integer value'"},
                                            TextCase{"\xD1\xE1\xEE\xE9", "\xD1\xE1\xEE\xE9."}));
+
+// The error box shows the message of what escaped, whatever its type.
+TEST(AppRulesTest, ExceptionTextIsTheMessageOrUnknownError)
+{
+    EXPECT_EQ(ExceptionText(std::make_exception_ptr(EOutOfResources("Unable to insert a line"))),
+              "Unable to insert a line");
+    EXPECT_EQ(ExceptionText(std::make_exception_ptr(42)), "Unknown error");
+    EXPECT_EQ(ExceptionText(nullptr), "Unknown error");
+}
 
 TEST(AppRulesTest, AboutBeginsWithNameAndVersion)
 {

@@ -59,18 +59,6 @@ private:
 
 }  // namespace
 
-std::string ExceptionText(std::exception_ptr error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-    }
-    return "Unknown error";
-}
-
 Application::Application(HINSTANCE instance) : instance_(instance), title_(ModuleTitle(instance)) {}
 
 Application::~Application()

@@ -44,7 +44,5 @@ private:
     int modalDepth_ = 0;
 };
 
-// Text of an escaped exception as the error box shows it (Windows-1251).
-std::string ExceptionText(std::exception_ptr error);
 
 }  // namespace marlune::win

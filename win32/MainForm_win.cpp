@@ -22,24 +22,6 @@ constexpr DWORD kExStyle = WS_EX_TOPMOST;
 constexpr std::array<int, 6> kListIds = {101, 102, 103, 104, 106, 105};
 constexpr int kButtonId = 107;
 
-using Handler = void (TForm1::*)();
-constexpr std::array<Handler, 6> kSelectHandlers = {&TForm1::SelDisk, &TForm1::SelSize,  &TForm1::SelStyle,
-                                                    &TForm1::SelFon,  &TForm1::SelColor, &TForm1::SelTime};
-
-ListSetup SetupOf(ListId id)
-{
-    switch (id) {
-    case ListId::Disk1: return DiskListSetup();
-    case ListId::Size1: return SizeListSetup();
-    case ListId::Style1: return StyleListSetup();
-    case ListId::Fon1: return FonListSetup();
-    case ListId::Color1: return ColorListSetup();
-    case ListId::Time1: return TimeListSetup();
-    case ListId::None: break;
-    }
-    return {};
-}
-
 bool FaceIs(HFONT font, const char* face)
 {
     WindowDc dc(nullptr);
