@@ -34,6 +34,15 @@ ComboBox::ComboBox(QWidget* parent, std::function<void()> onSelect) : QComboBox(
     edit->installEventFilter(this);
 
     connect(this, &QComboBox::activated, this, [this](int index) { Chosen(index); });
+
+    const QAbstractItemModel* entries = model();
+    auto drop = [this] { textsValid_ = false; };
+    connect(entries, &QAbstractItemModel::rowsInserted, this, drop);
+    connect(entries, &QAbstractItemModel::rowsRemoved, this, drop);
+    connect(entries, &QAbstractItemModel::rowsMoved, this, drop);
+    connect(entries, &QAbstractItemModel::dataChanged, this, drop);
+    connect(entries, &QAbstractItemModel::layoutChanged, this, drop);
+    connect(entries, &QAbstractItemModel::modelReset, this, drop);
 }
 
 std::int32_t ComboBox::Count() const { return count(); }
@@ -42,7 +51,13 @@ std::string ComboBox::Item(std::int32_t index) const
 {
     if (index < 0 || index >= count())
         return {};
-    return FromQString(itemText(index));
+    if (!textsValid_ || texts_.size() != static_cast<std::size_t>(count())) {
+        texts_.clear();
+        for (int i = 0; i < count(); ++i)
+            texts_.push_back(FromQString(itemText(i)));
+        textsValid_ = true;
+    }
+    return texts_[static_cast<std::size_t>(index)];
 }
 
 void ComboBox::Append(const std::string& text)

@@ -8,6 +8,8 @@
 #include <QComboBox>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "base/ComboList.h"
 
@@ -46,6 +48,10 @@ private:
 
     std::function<void()> onSelect_;
     bool forwarding_ = false;
+    // The entries' texts in Windows-1251, converted once: every tick reads the
+    // drive list's selected text. Any change of the list's model drops them.
+    mutable std::vector<std::string> texts_;
+    mutable bool textsValid_ = false;
 };
 
 }  // namespace marlune::qt

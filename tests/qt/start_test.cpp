@@ -9,6 +9,7 @@
 #include "app/AppRules.h"
 #include "app/FormDescription.h"
 #include "qt/Application_qt.h"
+#include "qt/ComboBox_qt.h"
 #include "qt/QtText_qt.h"
 #include "tests/qt/Fixture.h"
 
@@ -26,6 +27,7 @@ private slots:
     void driveEntriesNameTheirMountPoints();
     void defaultsSelectTheDefaultEntries();
     void titleComesFromTheExecutable();
+    void entryTextsFollowTheList();
 };
 
 void StartTest::startsMinimizedWithItsDescription()
@@ -139,6 +141,32 @@ void StartTest::titleComesFromTheExecutable()
 {
     QCOMPARE(ExecutableTitle(), ToQString(ApplicationTitle(FromQString(QCoreApplication::applicationFilePath()))));
     QCOMPARE(ExecutableTitle(), QStringLiteral("marlune_qt_tests"));
+}
+
+void StartTest::entryTextsFollowTheList()
+{
+    // Each tick reads the drive list's text; whatever changes the entries
+    // shows in the next read, in Windows-1251.
+    ComboBox list(nullptr, {});
+    const std::string free = "\xD1\xE2\xEE\xE1\xEE\xE4\xED\xEE";
+    list.Append("C:");
+    list.Append(free);
+    QCOMPARE(list.Item(1), free);
+    QCOMPARE(list.Item(2), std::string());
+    list.setItemText(1, QStringLiteral("E:"));
+    QCOMPARE(list.Item(1), std::string("E:"));
+    list.insertItem(0, QStringLiteral("D:"));
+    QCOMPARE(list.Item(0), std::string("D:"));
+    QCOMPARE(list.Item(2), std::string("E:"));
+    list.removeItem(0);
+    QCOMPARE(list.Item(0), std::string("C:"));
+    list.Append(free);
+    QCOMPARE(list.Item(2), free);
+    list.clear();
+    QCOMPARE(list.Count(), 0);
+    QCOMPARE(list.Item(0), std::string());
+    list.Append("F:");
+    QCOMPARE(list.Item(0), std::string("F:"));
 }
 
 #include "start_test.moc"
