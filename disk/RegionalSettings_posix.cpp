@@ -8,8 +8,8 @@
 namespace marlune {
 namespace {
 
-// The user's numeric locale from the environment, asked for by name each
-// time, so the process locale (usually "C") never decides it by accident.
+// The user's numeric locale from the environment, asked for by name, so the
+// process locale (usually "C") never decides it by accident.
 class EnvironmentRegionalSettings final : public RegionalSettings {
 public:
     std::string DecimalSeparator() const override
@@ -23,6 +23,24 @@ public:
         }
         if (name == nullptr)
             return ".";
+        // Loading a locale costs far more than the rest of a tick; what it
+        // gives depends only on its name and on where locales are looked up,
+        // so it is loaded again only when one of the two differs from the
+        // last time (a changed variable shows at the next call).
+        const char* path = std::getenv("LOCPATH");
+        const std::string where = path ? path : "";
+        if (!cached_ || name_ != name || path_ != where) {
+            name_ = name;
+            path_ = where;
+            separator_ = Load(name);
+            cached_ = true;
+        }
+        return separator_;
+    }
+
+private:
+    static std::string Load(const char* name)
+    {
         locale_t loc = ::newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(0));
         if (loc == static_cast<locale_t>(0))
             return ".";
@@ -30,6 +48,11 @@ public:
         ::freelocale(loc);
         return sep.empty() ? "." : sep;
     }
+
+    mutable bool cached_ = false;
+    mutable std::string name_;
+    mutable std::string path_;
+    mutable std::string separator_;
 };
 
 }  // namespace

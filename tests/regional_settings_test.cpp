@@ -108,6 +108,20 @@ TEST_F(RegionalSettingsTest, CommaLocaleFromTheEnvironment)
     EXPECT_EQ(regional->DecimalSeparator(), ".");
     ::setenv("LC_ALL", comma->c_str(), 1);
     EXPECT_EQ(regional->DecimalSeparator(), ",");
+    EXPECT_EQ(regional->DecimalSeparator(), ",");
+    // The same value in a variable of lower rank: LC_NUMERIC's "C" wins now.
+    ::unsetenv("LC_ALL");
+    EXPECT_EQ(regional->DecimalSeparator(), ".");
+    ::setenv("LC_NUMERIC", comma->c_str(), 1);
+    EXPECT_EQ(regional->DecimalSeparator(), ",");
+    // A locale compiled for the test exists only where LOCPATH points.
+    if (const char* where = std::getenv("LOCPATH")) {
+        const std::string saved = where;
+        ::unsetenv("LOCPATH");
+        EXPECT_EQ(regional->DecimalSeparator(), ".");
+        ::setenv("LOCPATH", saved.c_str(), 1);
+        EXPECT_EQ(regional->DecimalSeparator(), ",");
+    }
 
     FakeVolumes volumes;
     volumes.Set(3, 10 * kGiB, kGiB + kGiB / 2);
