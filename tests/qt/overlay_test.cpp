@@ -7,6 +7,7 @@
 
 #include "overlay/Painter.h"
 #include "overlay/Palette.h"
+#include "qt/QtText_qt.h"
 #include "tests/qt/Fixture.h"
 
 using namespace marlune;
@@ -36,6 +37,7 @@ private slots:
     void eraseBoxWiderThanTheReadingStaysInTheBackground();
     void unchangedTickOnlyRaises();
     void ticksPaintTheReadingInTheChosenColours();
+    void boxesAreAsWideAsTheTextsAdvance();
 };
 
 void OverlayTest::initTestCase()
@@ -121,6 +123,19 @@ void OverlayTest::ticksPaintTheReadingInTheChosenColours()
 }
 
 #include "overlay_test.moc"
+
+void OverlayTest::boxesAreAsWideAsTheTextsAdvance()
+{
+    // The box of a paint step is as wide as its text's advance in the
+    // overlay font, trailing spaces and all, whatever the cache measured.
+    OverlayScreen screen;
+    const QFontMetrics metrics(screen.Texts().Font());
+    for (const std::string text : {"C:` 12345 mb", "D:. 0,5 gb", "0000000000000", "AVAWAY To ", " x  ", "W",
+                                   "\xD1\xE2\xEE\xE1\xEE\xE4\xED\xEE", ""}) {
+        QCOMPARE(screen.Texts().Get(text).width, metrics.horizontalAdvance(ToQString(text)));
+        QCOMPARE(screen.Texts().Get(text).width, metrics.horizontalAdvance(ToQString(text)));  // and from the cache
+    }
+}
 
 int RunOverlayTest(int argc, char** argv)
 {
