@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTimerEvent>
 #include <QWindowStateChangeEvent>
 
 #include <climits>
@@ -63,8 +64,6 @@ MainForm::MainForm(Boxes& boxes) : QWidget(nullptr, kWindowFlags), boxes_(boxes)
     const QScreen* screen = QGuiApplication::primaryScreen();
     BuildControls(screen ? screen->logicalDotsPerInchY() : 96.0);
 
-    timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
 
     drives_ = MakePlatformSpaceQuery();
     files_ = MakePlatformFileSystem();
@@ -209,7 +208,8 @@ void MainForm::Tick()
 
 void MainForm::Start(std::uint32_t intervalMs)
 {
-    timer_.start(static_cast<int>(std::min<std::uint32_t>(intervalMs, INT_MAX)));
+    interval_ = static_cast<int>(std::min<std::uint32_t>(intervalMs, INT_MAX));
+    timer_.start(interval_, Qt::PreciseTimer, this);
 }
 
 void MainForm::Stop() noexcept { timer_.stop(); }
@@ -223,6 +223,14 @@ void MainForm::Centre()
     const QSize outer = frameGeometry().size();
     const WindowPlace place = CentredPlace(area.width(), area.height(), outer.width(), outer.height());
     move(area.left() + place.left, area.top() + place.top);
+}
+
+void MainForm::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == timer_.timerId())
+        Tick();
+    else
+        QWidget::timerEvent(event);
 }
 
 void MainForm::changeEvent(QEvent* event)

@@ -4,7 +4,7 @@
 // error shows in the error box and the program goes on.
 
 #include <QPushButton>
-#include <QTimer>
+#include <QBasicTimer>
 #include <QWidget>
 
 #include <array>
@@ -33,11 +33,13 @@ public:
     ComboBox& List(ListId id) { return *lists_[static_cast<std::size_t>(id)]; }
     QPushButton& AboutButton() { return *button_; }
     OverlayScreen& Overlay() { return screen_; }
-    const QTimer& TickTimer() const { return timer_; }
+    // The running timer's interval in milliseconds; -1 while it is stopped.
+    int TickInterval() const { return timer_.isActive() ? interval_ : -1; }
     int Ticks() const noexcept { return ticks_; }
 
 protected:
     void changeEvent(QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -55,7 +57,9 @@ private:
     Boxes& boxes_;
     std::array<ComboBox*, 6> lists_{};  // Disk1, Size1, Style1, Fon1, Color1, Time1
     QPushButton* button_ = nullptr;
-    QTimer timer_;
+    // The tick comes straight from the event loop, without a signal between.
+    QBasicTimer timer_;
+    int interval_ = 0;
 
     OverlayScreen screen_;
     std::unique_ptr<SpaceQuery> drives_;

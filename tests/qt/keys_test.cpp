@@ -183,7 +183,7 @@ void KeysTest::arrowInTheOpenedListChoosesAtOnce()
     QCOMPARE(time.view()->currentIndex().row(), 1);
     QVERIFY(f.Saved());
     QCOMPARE(Line(f.Settings(), 6), QByteArray("750"));
-    QCOMPARE(f.Form().TickTimer().interval(), 750);
+    QCOMPARE(f.Form().TickInterval(), 750);
 }
 
 void KeysTest::clickOnAnEntryChoosesAndSaves()

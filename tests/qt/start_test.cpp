@@ -120,7 +120,7 @@ void StartTest::listsShowTheLoadedSettings()
     QCOMPARE(f.List(ListId::Style1).lineEdit()->text(), ToQString("\xD1\xE2\xEE\xE1\xEE\xE4\xED\xEE"));
     QCOMPARE(f.List(ListId::Fon1).currentIndex(), 16);
     QCOMPARE(f.List(ListId::Time1).currentIndex(), 4);
-    QCOMPARE(f.Form().TickTimer().interval(), 100);
+    QCOMPARE(f.Form().TickInterval(), 100);
 }
 
 void StartTest::driveEntriesNameTheirMountPoints()
