@@ -17,4 +17,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$(nproc)" --target marlune >/dev/null
 marlune="$(find "$build" -maxdepth 2 -type f -name marlune -perm -u+x | head -n 1)"
 [ -n "$marlune" ] || { echo "bench-linux: no marlune in $build" >&2; exit 1; }
+# A freshly linked binary counts as private dirty memory of every process
+# mapping it until the kernel has written it out.
+sync "$marlune" 2>/dev/null || sync
 exec python3 "$root/tests/linux-e2e/bench.py" "$marlune" "$@"
