@@ -2,8 +2,10 @@
 # The native Marlune beside conky on one private Xvfb with openbox, both
 # refreshing every 100 ms for the same seconds (20 by default): CPU per tick of
 # each and of the X server, RSS, USS and private dirty memory, and their
-# ratios. With --soak, a 1 ms interval for 100,000 ticks (or TICKS), printing
-# memory as it goes. Figures only: nothing passes or fails.
+# ratios, and beside them a floor: a minimal C program making the same wake,
+# volume query and raise request (tests/linux-e2e/floor.c). With --soak, a
+# 1 ms interval for 100,000 ticks (or TICKS), printing memory as it goes.
+# Figures only: nothing passes or fails.
 #
 #   scripts/bench-linux.sh [build-dir] [--seconds S] [--soak [TICKS]] [--every S]
 set -euo pipefail
@@ -20,4 +22,9 @@ marlune="$(find "$build" -maxdepth 2 -type f -name marlune -perm -u+x | head -n 
 # A freshly linked binary counts as private dirty memory of every process
 # mapping it until the kernel has written it out.
 sync "$marlune" 2>/dev/null || sync
-exec python3 "$root/tests/linux-e2e/bench.py" "$marlune" "$@"
+# The floor: the least a tick of this kind costs here, measured in the same run.
+floor="$build/marlune_bench_floor"
+if [ "$root/tests/linux-e2e/floor.c" -nt "$floor" ]; then
+  cc -O2 -o "$floor" "$root/tests/linux-e2e/floor.c" -lxcb || floor=
+fi
+exec python3 "$root/tests/linux-e2e/bench.py" "$marlune" ${floor:+--floor "$floor"} "$@"

@@ -2,7 +2,10 @@
 refreshing every 100 ms for the same seconds: CPU per tick of each process and
 of the X server, and memory. Figures only; nothing here passes or fails.
 
-    python3 bench.py MARLUNE [--seconds S] [--quiet] [--soak [TICKS]]
+    python3 bench.py MARLUNE [--seconds S] [--quiet] [--floor PROGRAM] [--soak [TICKS]]
+
+With --floor, a minimal C program (floor.c: wake, query the volume, one raise
+request) is measured alone too, as the least such a tick costs here.
 """
 
 import argparse
@@ -183,7 +186,7 @@ class ChangeCounter:
         return self.changes, self.samples
 
 
-def bench(marlune, seconds, quiet):
+def bench(marlune, seconds, quiet, floor=None):
     work = xsession.temp_dir("marlune-bench-")
     volume = None
     try:
@@ -215,8 +218,19 @@ def bench(marlune, seconds, quiet):
             alone_m, x_m, _ = measure(x, [m], seconds, is_marlune)
             alone_c, x_c, _ = measure(x, [c], seconds, is_marlune)
             both, x_both, _ = measure(x, [m, c], seconds, is_marlune)
+            alone_f = None
+            if floor:
+                f = Subject("floor", [floor, watched, "100"], env, 0.1)
+                alone_f, _, _ = measure(x, [f], seconds, lambda s: False)
         changed, sampled = changes.stop()
         report(seconds, xidle[0] / t_idle, alone_m, x_m, alone_c, x_c, both)
+        if alone_f:
+            fl, ac = alone_f["floor"], alone_c["conky"]
+            print(f"floor: a C program that wakes every 100 ms, queries {watched} and sends one raise request:")
+            print(f"  {'floor CPU per tick, alone':<30} {us(fl['median']):7.1f} µs ({us(fl['low']):.0f}-{us(fl['high']):.0f})"
+                  f"  mean {us(fl['cpu'] / fl['ticks']):6.1f}")
+            print(f"  ratio floor/conky              {ratio(fl['median'], ac['median'])} of the medians"
+                  f"   (marlune alone: {ratio(alone_m['marlune']['median'], ac['median'])})")
         print(f"marlune's C: is {watched}; its megabyte figure changed at {changed} of {sampled} samples "
               f"(every 100 ms over the whole benchmark)")
     finally:
@@ -345,10 +359,11 @@ def main():
     ap.add_argument("--soak", nargs="?", type=int, const=100000, default=None, metavar="TICKS")
     ap.add_argument("--every", type=float, default=10, help="soak: seconds between memory lines")
     ap.add_argument("--quiet", action="store_true", help="marlune's C: on a tmpfs of its own (root)")
+    ap.add_argument("--floor", help="the floor program built from floor.c, measured alone too")
     a = ap.parse_args()
     if a.soak:
         return soak(a.marlune, a.soak, a.every)
-    bench(a.marlune, a.seconds, a.quiet)
+    bench(a.marlune, a.seconds, a.quiet, a.floor)
     return 0
 
 
