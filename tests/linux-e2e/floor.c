@@ -34,9 +34,9 @@ int main(int argc, char** argv)
     xcb_flush(c);
 
     const int tfd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
-    struct itimerspec spec = {{interval / 1000, (interval % 1000) * 1000000L},
+    struct itimerspec period = {{interval / 1000, (interval % 1000) * 1000000L},
                               {interval / 1000, (interval % 1000) * 1000000L}};
-    timerfd_settime(tfd, 0, &spec, NULL);
+    timerfd_settime(tfd, 0, &period, NULL);
     const uint32_t above = XCB_STACK_MODE_ABOVE;
     for (;;) {
         uint64_t expirations;
