@@ -1,10 +1,12 @@
 #include "disk/DriveMapFile.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "base/ConfigHome_posix.h"
+#include "base/FileDescriptor_posix.h"
 
 namespace marlune {
 namespace {
@@ -12,35 +14,6 @@ namespace {
 // Far above any hand-written mapping or mount table; a runaway file is read
 // only this far.
 constexpr std::size_t kMaxBytes = 4u << 20;
-
-// One open descriptor, closed exactly once.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() { Close(); }
-    int get() const noexcept { return fd_; }
-    // Whether the close succeeded; what is still held counts as written only then.
-    bool Close() noexcept
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
-std::string ConfigHome()
-{
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
-        return xdg;
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::string(home) + "/.config";
-    return ".";
-}
 
 // 0 and the text, or the errno of the failure.
 int ReadWhole(const std::string& path, std::string& text)

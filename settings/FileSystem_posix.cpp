@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "base/ConfigHome_posix.h"
 #include "base/Exceptions.h"
+#include "base/FileDescriptor_posix.h"
 
 namespace marlune {
 
@@ -36,21 +37,6 @@ int PosixErrorCode(int err) noexcept
 namespace {
 
 [[noreturn]] void ThrowErrno() { throw EInOutError(PosixErrorCode(errno)); }
-
-// One open descriptor, closed exactly once.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) noexcept : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() { reset(); }
-    int get() const noexcept { return fd_; }
-    int release() noexcept { int fd = fd_; fd_ = -1; return fd; }
-    void reset() noexcept { if (fd_ >= 0) ::close(fd_); fd_ = -1; }
-
-private:
-    int fd_;
-};
 
 class PosixFile final : public RawFile {
 public:
@@ -89,13 +75,12 @@ public:
 
     void Close() override
     {
-        const int fd = fd_.release();
-        if (fd >= 0 && ::close(fd) != 0)
+        if (!fd_.Close())
             ThrowErrno();
     }
 
 private:
-    Descriptor fd_;
+    FileDescriptor fd_;
 };
 
 bool InMyGroups(gid_t gid)
@@ -126,7 +111,7 @@ bool ModeLetsMeWrite(const struct stat& st)
 
 std::unique_ptr<RawFile> PosixFileSystem::OpenRead(const std::string& path)
 {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
         ThrowErrno();
     struct stat st {};
@@ -140,7 +125,7 @@ std::unique_ptr<RawFile> PosixFileSystem::OpenRead(const std::string& path)
 std::unique_ptr<RawFile> PosixFileSystem::OpenWrite(const std::string& path)
 {
     // Lock before emptying, so a file someone else holds is left untouched.
-    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
     if (fd.get() < 0)
         ThrowErrno();
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
@@ -157,7 +142,7 @@ void PosixFileSystem::CheckMayWrite(const std::string& path)
         return;  // nothing there, or nothing to see: opening it will tell
     if (S_ISDIR(st.st_mode) || !ModeLetsMeWrite(st))
         throw EInOutError(5);
-    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno == ENOENT)
             return;
@@ -186,7 +171,7 @@ void PosixFileSystem::CreateFolder(const std::string& path)
 
 void PosixFileSystem::Replace(const std::string& source, const std::string& target)
 {
-    Descriptor held(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor held(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
     if (held.get() >= 0 && ::flock(held.get(), LOCK_EX | LOCK_NB) != 0)
         ThrowErrno();
     // The new file takes the old one's permissions, not the defaults it was
@@ -200,7 +185,7 @@ void PosixFileSystem::Replace(const std::string& source, const std::string& targ
     // Make the rename itself durable.
     const auto slash = target.find_last_of('/');
     const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    Descriptor dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dirFd.get() >= 0)
         ::fsync(dirFd.get());
 }
@@ -212,13 +197,7 @@ std::unique_ptr<FileSystem> MakePlatformFileSystem() { return std::make_unique<P
 std::string PlatformSettingsPath()
 {
     // No drive C: here: the settings live in the user's configuration folder.
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = std::string(home) + "/.config";
-    else
-        base = ".";
+    const std::string base = ConfigHome();
     ::mkdir((base + "/marlune").c_str(), 0755);
     return base + "/marlune/Marlune.log";
 }
