@@ -54,17 +54,25 @@ void WriteBytes(const std::wstring& path, const Bytes& bytes) {
   CloseHandle(f);
 }
 
+namespace {
+// A settings place as a test may have left it: a file, read-only or not, or a
+// folder of that name that refuses the program's writes.
+void RemovePlace(const std::wstring& path) {
+  const DWORD attrs = GetFileAttributesW(path.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES) return;
+  if (attrs & FILE_ATTRIBUTE_DIRECTORY) {
+    RemoveDirectoryW(path.c_str());
+  } else {
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(path.c_str());
+  }
+}
+}  // namespace
+
 void RemoveSettings() {
   // Both places: a file the user's own place still held would win at the next start.
   RemoveUserSettings();
-  const DWORD attrs = GetFileAttributesW(kSettingsPath);
-  if (attrs == INVALID_FILE_ATTRIBUTES) return;
-  if (attrs & FILE_ATTRIBUTE_DIRECTORY) {
-    RemoveDirectoryW(kSettingsPath);
-  } else {
-    SetFileAttributesW(kSettingsPath, FILE_ATTRIBUTE_NORMAL);  // a test may have made it read-only
-    DeleteFileW(kSettingsPath);
-  }
+  RemovePlace(kSettingsPath);
 }
 
 std::optional<FILETIME> LastWriteTime(const std::wstring& path) {
@@ -712,15 +720,7 @@ std::wstring UserSettingsPath() { return UserSettingsFolder() + L"\\Marlune.log"
 
 void RemoveUserSettings() {
   const std::wstring file = UserSettingsPath();
-  const DWORD attrs = GetFileAttributesW(file.c_str());
-  if (attrs != INVALID_FILE_ATTRIBUTES) {
-    if (attrs & FILE_ATTRIBUTE_DIRECTORY) {
-      RemoveDirectoryW(file.c_str());
-    } else {
-      SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
-      DeleteFileW(file.c_str());
-    }
-  }
+  RemovePlace(file);
   DeleteFileW((file + L".new").c_str());
   RemoveDirectoryW(UserSettingsFolder().c_str());
 }
