@@ -18,13 +18,12 @@
 #include "app/Selections.h"
 #include "disk/DriveMapFile.h"
 #include "disk/DriveTable.h"
+#include "qt/QtColour_qt.h"
 #include "qt/QtText_qt.h"
 
 namespace marlune::qt {
 
 namespace {
-
-QColor ToQColor(TColor rgb) { return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF)); }
 
 // The described face, its stand-in, then whatever fontconfig offers of the
 // same kind.

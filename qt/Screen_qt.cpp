@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "base/Exceptions.h"
+#include "qt/QtColour_qt.h"
 #include "qt/QtText_qt.h"
 
 namespace marlune::qt {
@@ -20,9 +21,6 @@ namespace {
 
 constexpr int kOverlayPoints = 10;
 constexpr std::size_t kMaxCachedTexts = 16;
-
-QColor ToQColor(TColor rgb) { return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF)); }
-TColor FromQColor(const QColor& c) { return Rgb(std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue())); }
 
 double PrimaryDpi()
 {
