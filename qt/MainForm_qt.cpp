@@ -18,6 +18,7 @@
 #include "app/Selections.h"
 #include "disk/DriveMapFile.h"
 #include "disk/DriveTable.h"
+#include "disk/SpaceQuery_posix.h"
 #include "qt/QtColour_qt.h"
 #include "qt/QtText_qt.h"
 
@@ -63,8 +64,9 @@ MainForm::MainForm(Boxes& boxes) : QWidget(nullptr, kWindowFlags), boxes_(boxes)
     const QScreen* screen = QGuiApplication::primaryScreen();
     BuildControls(screen ? screen->logicalDotsPerInchY() : 96.0);
 
-
-    drives_ = MakePlatformSpaceQuery();
+    // One read of the drives file serves both the queries and the tooltips.
+    const DriveMounts mounts = LoadOrCreateDriveMap();
+    drives_ = std::make_unique<StatvfsSpaceQuery>(mounts);
     files_ = MakePlatformFileSystem();
     regional_ = MakePlatformRegionalSettings();
     TimerDevice& device = *this;
@@ -76,7 +78,7 @@ MainForm::MainForm(Boxes& boxes) : QWidget(nullptr, kWindowFlags), boxes_(boxes)
     boxes_.SetMainWindow(this);
 
     Guarded([this] { form_->FormCreate(); });
-    Guarded([this] { ShowDriveMounts(); });
+    Guarded([this, &mounts] { ShowDriveMounts(mounts); });
     // The first control in tab order has the focus when the window first shows.
     lists_[0]->setFocus(Qt::OtherFocusReason);
 }
@@ -155,12 +157,11 @@ void MainForm::BuildControls(double dpi)
     }
 }
 
-void MainForm::ShowDriveMounts()
+void MainForm::ShowDriveMounts(const DriveMounts& mounts)
 {
     // Linux has no drive letters: each entry's tooltip names the mount point
     // its letter stands for.
     ComboBox& disk = List(ListId::Disk1);
-    const DriveMounts mounts = LoadOrCreateDriveMap();
     for (int i = 0; i < disk.count(); ++i) {
         const DriveNumberT number = DriveNumber(disk.Item(i));
         if (number >= 3 && number <= 9)

@@ -14,6 +14,7 @@
 #include "app/FormDescription.h"
 #include "app/TickErrorGate.h"
 #include "base/Timer.h"
+#include "disk/DriveMap.h"
 #include "qt/Boxes_qt.h"
 #include "qt/ComboBox_qt.h"
 #include "qt/Screen_qt.h"
@@ -51,7 +52,7 @@ private:
     void Guarded(Handler handler);
     void Tick();
     void BuildControls(double dpi);
-    void ShowDriveMounts();
+    void ShowDriveMounts(const DriveMounts& mounts);
     void Centre();
 
     Boxes& boxes_;
