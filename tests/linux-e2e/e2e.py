@@ -129,6 +129,14 @@ class Case:
             f.write(text)
 
     # ---- processes ----
+    def start_on_tmpfs(self, lines=None):
+        """marlune with D: on the suite's tmpfs and the given settings (the
+        usual ones: D:, yellow on navy, 100 ms); returns the tmpfs and the program."""
+        vol = self.volume()
+        self.write_drives(f"C: /\nD: {vol}\n")
+        self.write_settings(lines or settings())
+        return vol, self.start()
+
     def start(self, cwd=None):
         p = self.x.spawn([self.suite.marlune], env=self.env, cwd=cwd or self.dir,
                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -407,10 +415,7 @@ def Choice_SavedAtOnceClosingWritesNothingTheNextStartReadsItBack(c):
 
 @test
 def Overlay_MatchesTheSameTickDrawnElsewhereAndOnlyThat(c):
-    vol = c.volume()
-    c.write_drives(f"C: /\nD: {vol}\n")
-    c.write_settings(settings())
-    m = c.start()
+    _, m = c.start_on_tmpfs()
     text = f"D:` {TMPFS_MIB} mb"
     c.require(overlay_matches(c, m, text, len(text), YELLOW, NAVY), "the reading differs from the probe's")
     # The comparison must see a wrong text, colour, erase or place.
@@ -432,11 +437,8 @@ def Overlay_MatchesTheSameTickDrawnElsewhereAndOnlyThat(c):
 
 @test
 def Overlay_FollowsTheVolumeAndLeavesTheEraseBoxOfALongerReading(c):
-    vol = c.volume()
-    c.write_drives(f"C: /\nD: {vol}\n")
     # A slow timer, so the screen after each tick stays long enough to read.
-    c.write_settings(settings(interval=b"1500"))
-    m = c.start()
+    vol, m = c.start_on_tmpfs(settings(interval=b"1500"))
     long_text, short_text = f"D:` {TMPFS_MIB} mb", f"D:` {TMPFS_MIB - 59} mb"
     c.require(overlay_matches(c, m, long_text, len(long_text), YELLOW, NAVY, label="long"), "no first reading")
     ov = m.overlay()
@@ -468,10 +470,7 @@ def Overlay_FollowsTheVolumeAndLeavesTheEraseBoxOfALongerReading(c):
 
 @test
 def Overlay_StaysAboveTheSettingsWindowAndLetsClicksThrough(c):
-    vol = c.volume()
-    c.write_drives(f"C: /\nD: {vol}\n")
-    c.write_settings(settings())
-    m = c.start()
+    _, m = c.start_on_tmpfs()
     c.require(m.restore(), "the settings window did not show")
     ov = m.overlay()
     c.require(ov is not None, "no overlay")
@@ -497,10 +496,7 @@ def Overlay_StaysAboveTheSettingsWindowAndLetsClicksThrough(c):
 def Overlay_ComesBackAboveALaterOverrideRedirectWindowAtTheNextTick(c):
     # Menus, tooltips and other overlays map above everything; the tick's
     # raise must reach the server even when the reading has not changed.
-    vol = c.volume()
-    c.write_drives(f"C: /\nD: {vol}\n")
-    c.write_settings(settings())
-    m = c.start()
+    _, m = c.start_on_tmpfs()
     text = f"D:` {TMPFS_MIB} mb"
     c.require(overlay_matches(c, m, text, len(text), YELLOW, NAVY, label="before"), "no steady reading")
     _, ox, oy, ow, oh = m.overlay()
@@ -523,10 +519,7 @@ def Overlay_ComesBackAboveALaterOverrideRedirectWindowAtTheNextTick(c):
 
 @test
 def Box_TicksGoOnPaintingWhileTheAboutBoxIsOpen(c):
-    vol = c.volume()
-    c.write_drives(f"C: /\nD: {vol}\n")
-    c.write_settings(settings())
-    m = c.start()
+    vol, m = c.start_on_tmpfs()
     c.require(m.restore(), "the settings window did not show")
     before = set(c.x.xdotool("search", "--onlyvisible", "--pid", m.pid).split())
     _, (cx, cy, cw, ch) = m.frame()
