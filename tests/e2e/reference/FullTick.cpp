@@ -24,10 +24,10 @@
 #include <windows.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "TimerLoop.h"
 
 namespace {
 
@@ -96,9 +96,7 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  const int interval = __argc > 1 ? std::atoi(__argv[1]) : 100;
-  const int seconds = __argc > 2 ? std::atoi(__argv[2]) : 0;
-  const char* countFile = __argc > 3 ? __argv[3] : nullptr;
+  const yardstick::LoopArgs args = yardstick::ReadLoopArgs();
   g_used = __argc > 4 && std::strcmp(__argv[4], "used") == 0;
 
   // The program declares itself DPI-aware in its manifest; the system's
@@ -109,18 +107,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   g_fontHeight = static_cast<int>(std::lround(10 * GetDeviceCaps(dc, LOGPIXELSY) / 72.0));
   ReleaseDC(nullptr, dc);
 
-  SetTimer(nullptr, 0, static_cast<UINT>(interval), Tick);
-  const DWORD start = GetTickCount();
-  MSG msg;
-  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-    DispatchMessageA(&msg);
-    if (seconds > 0 && GetTickCount() - start >= static_cast<DWORD>(seconds) * 1000) break;
-  }
-  if (countFile) {
-    if (FILE* f = std::fopen(countFile, "w")) {
-      std::fprintf(f, "%lld %lu\n", g_ticks, GetTickCount() - start);
-      std::fclose(f);
-    }
-  }
+  yardstick::RunTimerLoop(args, Tick, g_ticks);
   return 0;
 }

@@ -8,8 +8,7 @@
 // <count-file> so that the caller knows how many ticks the system gave.
 #include <windows.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include "TimerLoop.h"
 
 namespace {
 
@@ -48,26 +47,12 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  const int interval = __argc > 1 ? std::atoi(__argv[1]) : 100;
-  const int seconds = __argc > 2 ? std::atoi(__argv[2]) : 0;
-  const char* countFile = __argc > 3 ? __argv[3] : nullptr;
+  const yardstick::LoopArgs args = yardstick::ReadLoopArgs();
 
   HDC dc = GetDC(nullptr);
   g_fontHeight = MulDiv(10, GetDeviceCaps(dc, LOGPIXELSY), 72);
   ReleaseDC(nullptr, dc);
 
-  SetTimer(nullptr, 0, static_cast<UINT>(interval), Tick);
-  const DWORD start = GetTickCount();
-  MSG msg;
-  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-    DispatchMessageA(&msg);
-    if (seconds > 0 && GetTickCount() - start >= static_cast<DWORD>(seconds) * 1000) break;
-  }
-  if (countFile) {
-    if (FILE* f = std::fopen(countFile, "w")) {
-      std::fprintf(f, "%lld %lu\n", g_ticks, GetTickCount() - start);
-      std::fclose(f);
-    }
-  }
+  yardstick::RunTimerLoop(args, Tick, g_ticks);
   return 0;
 }
