@@ -1,5 +1,6 @@
 #include "qt/Screen_qt.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
@@ -49,8 +50,10 @@ QFont OverlayFont(double dpi)
     return font;
 }
 
-TextCache::TextCache(const QFont& font) : font_(font), metrics_(font_), cellHeight_(metrics_.ascent() + metrics_.descent())
+TextCache::TextCache(const QFont& font) : font_(font)
 {
+    const QFontMetrics metrics(font_);
+    cellHeight_ = metrics.ascent() + metrics.descent();
 }
 
 const TextCache::Entry& TextCache::Get(const std::string& text)

@@ -6,7 +6,6 @@
 // so a tick that paints what the window already shows only raises it.
 
 #include <QFont>
-#include <QFontMetrics>
 #include <QImage>
 #include <QStaticText>
 #include <QWidget>
@@ -41,7 +40,6 @@ public:
 
 private:
     QFont font_;
-    QFontMetrics metrics_;
     int cellHeight_;
     std::unordered_map<std::string, Entry> entries_;
 };

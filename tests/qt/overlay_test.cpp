@@ -1,5 +1,6 @@
 // The overlay window: its kind, its place, and that it shows what the
 // tick's paint steps made, repainting only when that changes.
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
