@@ -311,37 +311,45 @@ struct Alone {
 
 constexpr DWORD kWarmUpMs = 1500;
 
-Alone MarluneAlone(int intervalMs, double seconds) {
-  PrepareRun(std::to_string(intervalMs).c_str());
-  Marlune m;
-  if (!Started(m)) return {};
+// The host's CPU seconds of the process whose command line holds `needle`,
+// over `seconds` once its start-up is past, and the wall time they took;
+// cpu < 0 when the host's figures could not be read.
+struct CpuWindow {
+  double cpu = -1;
+  double elapsed = 0;
+};
+
+CpuWindow MeasureAfterWarmUp(const std::wstring& needle, double seconds) {
   Sleep(kWarmUpMs);
-  const std::wstring dir = HostProcessDir(m.exePath());
+  const std::wstring dir = HostProcessDir(needle);
   const double c0 = HostCpuSeconds(dir);
   const auto t0 = std::chrono::steady_clock::now();
   Sleep(static_cast<DWORD>(seconds * 1000));
   const double c1 = HostCpuSeconds(dir);
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  if (!m.running() || c0 < 0 || c1 < c0) return {};
+  if (c0 < 0 || c1 < c0) return {};
+  return {c1 - c0, elapsed};
+}
+
+Alone MarluneAlone(int intervalMs, double seconds) {
+  PrepareRun(std::to_string(intervalMs).c_str());
+  Marlune m;
+  if (!Started(m)) return {};
+  const CpuWindow w = MeasureAfterWarmUp(m.exePath(), seconds);
+  if (!m.running() || w.cpu < 0) return {};
   const double rate = 1000.0 / intervalMs;
-  return {(c1 - c0) * 1e6 / (elapsed * rate), rate};
+  return {w.cpu * 1e6 / (w.elapsed * rate), rate};
 }
 
 Alone ReferenceAlone(const std::wstring& exe, const wchar_t* tag, int intervalMs, double seconds) {
   WipeOverlayArea();
   Reference ref(intervalMs, static_cast<int>(seconds + 3.5), exe, tag);
   if (!ref.pi.hProcess) return {};
-  Sleep(kWarmUpMs);
-  const std::wstring dir = HostProcessDir(ref.countFile);
-  const double c0 = HostCpuSeconds(dir);
-  const auto t0 = std::chrono::steady_clock::now();
-  Sleep(static_cast<DWORD>(seconds * 1000));
-  const double c1 = HostCpuSeconds(dir);
-  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const CpuWindow w = MeasureAfterWarmUp(ref.countFile, seconds);
   long long ticks = 0, ms = 0;
-  if (!ref.Finish(ticks, ms) || ms <= 0 || c0 < 0 || c1 < c0) return {};
+  if (!ref.Finish(ticks, ms) || ms <= 0 || w.cpu < 0) return {};
   const double rate = static_cast<double>(ticks) * 1000.0 / static_cast<double>(ms);
-  return {(c1 - c0) * 1e6 / (elapsed * rate), rate};
+  return {w.cpu * 1e6 / (w.elapsed * rate), rate};
 }
 
 double Median(std::vector<double> v) {
