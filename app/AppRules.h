@@ -22,6 +22,9 @@ std::string ExceptionText(std::exception_ptr error);
 // The About message.
 std::string AboutText();
 
+// The program's version; the caption and the About message spell it too.
+inline constexpr const char* kVersion = "1.1";
+
 // Caption of the main window.
 inline constexpr const char* kWindowCaption = "Marlune   (v1.1)";
 

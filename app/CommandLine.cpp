@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "app/AppRules.h"
+
 namespace marlune {
 
 namespace {
@@ -50,7 +52,7 @@ std::string HelpText()
            "a line); $XDG_CONFIG_HOME is ~/.config when unset.\n";
 }
 
-std::string VersionText() { return "Marlune 1.1\n"; }
+std::string VersionText() { return std::string("Marlune ") + kVersion + "\n"; }
 
 std::vector<std::pair<std::string, std::string>> StartEnvironment(const EnvironmentReader& getenv)
 {
