@@ -6,6 +6,7 @@
 #include "base/Exceptions.h"
 #include "app/FormDescription.h"
 #include "win32/Resources_win.h"
+#include "win32/ScreenDpi_win.h"
 #include "app/Selections.h"
 #include "win32/WideText_win.h"
 
@@ -92,13 +93,7 @@ void MainForm::Create()
     if (!hwnd_)
         throw Exception("The main window cannot be created");
 
-    int dpi = 96;
-    {
-        WindowDc dc(nullptr);
-        if (dc)
-            dpi = ::GetDeviceCaps(dc.get(), LOGPIXELSY);
-    }
-    BuildControls(dpi);
+    BuildControls(ScreenDpi());
 
     drives_ = MakePlatformSpaceQuery();
     files_ = MakePlatformFileSystem();

@@ -8,6 +8,7 @@
 
 #include "base/Exceptions.h"
 #include "win32/GdiGuards_win.h"
+#include "win32/ScreenDpi_win.h"
 
 namespace marlune {
 namespace {
@@ -55,13 +56,7 @@ private:
 
 WindowsScreen::WindowsScreen()
 {
-    int dpi = 96;
-    {
-        win::WindowDc dc(nullptr);
-        if (dc)
-            dpi = ::GetDeviceCaps(dc.get(), LOGPIXELSY);
-    }
-    fontHeight_ = static_cast<int>(std::lround(kOverlayPoints * dpi / 72.0));
+    fontHeight_ = static_cast<int>(std::lround(kOverlayPoints * win::ScreenDpi() / 72.0));
 }
 
 std::unique_ptr<ScreenSurface> WindowsScreen::Acquire() { return std::make_unique<WindowsSurface>(fontHeight_); }
