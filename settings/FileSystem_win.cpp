@@ -159,14 +159,13 @@ public:
         // An administrator's open could pass over the attribute's meaning.
         if (attributes & FILE_ATTRIBUTE_READONLY)
             throw EReadOnlyFile();
-        HANDLE h = ::CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) {
+        const Handle h(::CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (h.get() == INVALID_HANDLE_VALUE) {
             if (::GetLastError() == ERROR_FILE_NOT_FOUND)
                 return;
             ThrowLastError();
         }
-        ::CloseHandle(h);
     }
 
     bool FileExists(const std::string& path) noexcept override
