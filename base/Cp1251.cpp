@@ -76,24 +76,22 @@ std::u16string Cp1251ToUtf16(std::string_view text)
     return out;
 }
 
+std::optional<char> Utf16CharToCp1251(char16_t u) noexcept
+{
+    if (u < 0x80)
+        return static_cast<char>(u);
+    for (std::size_t i = 0; i < kHighHalf.size(); ++i)
+        if (kHighHalf[i] == u && i != 0x18)
+            return static_cast<char>(0x80 + i);
+    return std::nullopt;
+}
+
 std::string Utf16ToCp1251(std::u16string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    for (char16_t u : text) {
-        if (u < 0x80) {
-            out.push_back(static_cast<char>(u));
-            continue;
-        }
-        char mapped = '?';
-        for (std::size_t i = 0; i < kHighHalf.size(); ++i) {
-            if (kHighHalf[i] == u && i != 0x18) {
-                mapped = static_cast<char>(0x80 + i);
-                break;
-            }
-        }
-        out.push_back(mapped);
-    }
+    for (char16_t u : text)
+        out.push_back(Utf16CharToCp1251(u).value_or('?'));
     return out;
 }
 

@@ -3,6 +3,7 @@
 // settings file. These helpers never consult the process locale or the
 // system code page, so Cyrillic behaves the same on every machine.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,7 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) noex
 std::u16string Cp1251ToUtf16(std::string_view text);
 // Characters that 1251 lacks become '?'.
 std::string Utf16ToCp1251(std::u16string_view text);
+// One character, or nothing when 1251 lacks it (a typed key the lists cannot hold).
+std::optional<char> Utf16CharToCp1251(char16_t u) noexcept;
 
 }  // namespace marlune

@@ -127,12 +127,12 @@ void ComboBox::Type(const QString& text)
     for (const QChar ch : text) {
         if (ch.unicode() < 0x20 || ch.unicode() == 0x7f)
             continue;
-        const std::string narrow = FromQString(QString(ch));
-        if (narrow == "?" && ch != u'?') {
+        const std::optional<char> narrow = Utf16CharToCp1251(ch.unicode());
+        if (!narrow) {
             QApplication::beep();  // no such character in the lists' code page
             continue;
         }
-        if (ApplyKeyOutcome(*this, TypeCharacter(*this, narrow.front())))
+        if (ApplyKeyOutcome(*this, TypeCharacter(*this, *narrow)))
             Select();
     }
     SyncPopupRow();

@@ -24,6 +24,17 @@ TEST(Cp1251, KnownWordsMapToTheirLetters)
     EXPECT_EQ(Utf16ToCp1251(u"日本"), "??");  // no such letters in the code page
 }
 
+// A typed key: its byte, or nothing where the code page has no such
+// character; a typed "?" is a character like any other.
+TEST(Cp1251, OneCharacterOrNothing)
+{
+    EXPECT_EQ(Utf16CharToCp1251(u'x'), 'x');
+    EXPECT_EQ(Utf16CharToCp1251(u'?'), '?');
+    EXPECT_EQ(Utf16CharToCp1251(u'Я'), '\xDF');
+    EXPECT_EQ(Utf16CharToCp1251(u'日'), std::nullopt);
+    EXPECT_EQ(Utf16CharToCp1251(Cp1251ToUtf16("\x98").front()), std::nullopt);
+}
+
 TEST(Cp1251, CaseFoldingCoversLatinAndCyrillic)
 {
     EXPECT_EQ(LowerCp1251("Marlune.EXE"), "marlune.exe");

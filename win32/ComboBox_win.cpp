@@ -184,12 +184,12 @@ bool ComboBox::OnEditKey(UINT msg, WPARAM key)
     }
     if (ch < L' ')
         return false;  // Ctrl+C, Ctrl+A and the like change nothing
-    const std::string narrow = Narrow(std::wstring_view(&ch, 1));
-    if (narrow == "?" && ch != L'?') {
+    const std::optional<char> narrow = Utf16CharToCp1251(static_cast<char16_t>(ch));
+    if (!narrow) {
         ::MessageBeep(MB_OK);  // no such character in the lists' code page
         return true;
     }
-    if (ApplyKeyOutcome(*this, TypeCharacter(*this, narrow.front())))
+    if (ApplyKeyOutcome(*this, TypeCharacter(*this, *narrow)))
         Select();
     return true;
 }
