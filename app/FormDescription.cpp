@@ -17,6 +17,8 @@ int RoundedRatio(long long numerator, long long denominator)
 
 int ScaledFontHeight(int designHeight, int dpi) { return RoundedRatio(static_cast<long long>(designHeight) * dpi, kDesignDpi); }
 
+int LayoutTextHeight(int dpi, int measuredTextHeight) { return dpi == kDesignDpi ? 0 : measuredTextHeight; }
+
 int Scale(int value, int measuredTextHeight)
 {
     if (measuredTextHeight == kDesignTextHeight || measuredTextHeight <= 0)

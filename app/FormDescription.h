@@ -58,6 +58,11 @@ inline constexpr std::array<ControlDescription, 11> kControls = {{
 // The window's font height at this dpi, before the "0" is measured.
 int ScaledFontHeight(int designHeight, int dpi);
 
+// The text height the layout scales by: at the designed 96 dpi the
+// description stands as it is, whatever face stands in for the window's font
+// (0: no scaling); elsewhere the measured height of "0" in that font.
+int LayoutTextHeight(int dpi, int measuredTextHeight);
+
 // Positions, sizes and own fonts follow the measured text height of "0" in
 // the window's font; 13 pixels means no scaling.
 int Scale(int value, int measuredTextHeight);

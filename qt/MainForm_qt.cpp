@@ -94,10 +94,8 @@ void MainForm::BuildControls(double dpi)
 {
     const QFont windowFont = MakeFont(kWindowFont, ScaledFontHeight(kWindowFont.charHeight, static_cast<int>(dpi)));
     setFont(windowFont);
-    // A 96-dpi screen takes the description as it is, whatever face stands in
-    // for the window's font; other screens scale by the measured text height.
     const QFontMetrics metrics(windowFont);
-    const int measured = static_cast<int>(dpi) == 96 ? 0 : metrics.ascent() + metrics.descent();
+    const int measured = LayoutTextHeight(static_cast<int>(dpi), metrics.ascent() + metrics.descent());
     auto S = [measured](int v) { return Scale(v, measured); };
 
     const QFont listFont = MakeFont(kListFont, S(kListFont.charHeight));

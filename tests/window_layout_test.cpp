@@ -37,6 +37,10 @@ TEST(Scaling, FontFollowsTheDpiAndLayoutFollowsTheMeasuredHeight)
     EXPECT_EQ(Scale(210, 16), 258);  // 258.46
     EXPECT_EQ(Scale(126, 16), 155);  // 155.08
     EXPECT_EQ(Scale(87, 26), 174);
+
+    // At the designed resolution a stand-in face of another height moves nothing.
+    EXPECT_EQ(LayoutTextHeight(96, 15), 0);
+    EXPECT_EQ(LayoutTextHeight(120, 16), 16);
 }
 
 TEST(WindowDescription, EveryControlLiesInsideTheClientAreaInTabOrder)

@@ -120,9 +120,7 @@ void MainForm::BuildControls(int dpi)
 {
     windowFont_ = MakeFont(kWindowFont, ScaledFontHeight(kWindowFont.charHeight, dpi));
     SetFont(hwnd_, windowFont_);
-    // A 96-dpi screen takes the description as it is, whatever face stands in
-    // for the window's font; other screens scale by the measured text height.
-    const int measured = dpi == 96 ? 0 : TextSize(windowFont_.get(), L"0").cy;
+    const int measured = LayoutTextHeight(dpi, TextSize(windowFont_.get(), L"0").cy);
     auto S = [measured](int v) { return Scale(v, measured); };
 
     listFont_ = MakeFont(kListFont, S(kListFont.charHeight));
