@@ -4,8 +4,14 @@
 
 namespace marlune {
 
-// The user's configuration folder: $XDG_CONFIG_HOME, ~/.config when unset,
-// the current folder when there is no home either.
+// The user's configuration folder, as the XDG base directory rules say:
+// $XDG_CONFIG_HOME when it is an absolute path, else .config in the home
+// folder ($HOME when absolute, else the password entry's). Empty when this
+// user has no home folder at all.
 std::string ConfigHome();
+
+// Creates path and every missing folder above it, the new ones mode 0700.
+// Whether path is a folder afterwards.
+bool MakeFolders(const std::string& path);
 
 }  // namespace marlune

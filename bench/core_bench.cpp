@@ -62,8 +62,20 @@ class NoFiles final : public FileSystem {
 public:
     std::unique_ptr<RawFile> OpenRead(const std::string&) override { return nullptr; }
     std::unique_ptr<RawFile> OpenWrite(const std::string&) override { return nullptr; }
+    std::unique_ptr<InPlaceFile> OpenInPlace(const std::string&) override { return nullptr; }
+    TemporaryFile CreateTemporary(const std::string&) override { return {}; }
+    std::vector<LeftTemporary> LeftTemporaries(const std::string&) override { return {}; }
+    std::string WriteTarget(const std::string& path) override { return path; }
     void Replace(const std::string&, const std::string&) override {}
     void Remove(const std::string&) noexcept override {}
+    void CheckMayWrite(const std::string&) override {}
+    bool FileExists(const std::string&) noexcept override { return false; }
+    std::optional<std::string> UserSettingsFolder() override { return std::nullopt; }
+    void CreateFolder(const std::string&) override {}
+    std::string ChildPath(const std::string& folder, const std::string& name) const override
+    {
+        return folder + "/" + name;
+    }
 };
 
 class NoDialog final : public MessageDialog {

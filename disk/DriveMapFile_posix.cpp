@@ -1,6 +1,8 @@
 #include "disk/DriveMapFile.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,12 +17,26 @@ namespace {
 // only this far.
 constexpr std::size_t kMaxBytes = 4u << 20;
 
-// 0 and the text, or the errno of the failure.
+// Opened without waiting, whatever is in the file's place.
+constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+// Not errno's: the drives file is there but is no regular file.
+constexpr int kNotARegularFile = -1;
+
+// 0 and the text, or the errno of the failure. Only a regular file is read:
+// a pipe with no writer or a device would hold the start or fill the memory.
 int ReadWhole(const std::string& path, std::string& text)
 {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return kNotARegularFile;
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | kOpenFlags));
     if (fd.get() < 0)
         return errno;
+    if (::fstat(fd.get(), &st) != 0)
+        return errno;
+    if (!S_ISREG(st.st_mode))
+        return kNotARegularFile;
     char buffer[8192];
     while (text.size() < kMaxBytes) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -58,8 +74,9 @@ bool WriteAll(int fd, const std::string& text)
 void WriteAtomically(const std::string& dir, const std::string& path, const std::string& text)
 {
     const std::string temp = path + ".tmp." + std::to_string(::getpid());
+    ::unlink(temp.c_str());  // an earlier run's of the same number, long dead
     {
-        FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, 0644));
         if (fd.get() < 0)
             return;
         const bool written = WriteAll(fd.get(), text) && ::fsync(fd.get()) == 0;
@@ -79,7 +96,21 @@ void WriteAtomically(const std::string& dir, const std::string& path, const std:
 
 }  // namespace
 
-std::string DriveMapPath() { return ConfigHome() + "/marlune/drives"; }
+std::string DriveMapPath()
+{
+    const std::string home = ConfigHome();
+    return home.empty() ? std::string() : home + "/marlune/drives";
+}
+
+namespace {
+// One line, so that a user who wonders where D: went finds out why.
+void SayUnreadable(const std::string& path, int err)
+{
+    const char* why = err == kNotARegularFile ? "not a regular file" : std::strerror(err);
+    std::fprintf(stderr, "marlune: cannot read the drives file %s (%s); the drives come from the mount table\n",
+                 path.c_str(), why);
+}
+}  // namespace
 
 DriveMounts LoadOrCreateDriveMap()
 {
@@ -89,6 +120,8 @@ DriveMounts LoadOrCreateDriveMap()
         const int err = ReadWhole(path, text);
         if (err == 0)
             return ParseDriveMap(text);
+        if (err != ENOENT && !path.empty())
+            SayUnreadable(path, err);
 
         std::string mountinfo;
         if (ReadWhole("/proc/self/mountinfo", mountinfo) != 0)
@@ -96,11 +129,10 @@ DriveMounts LoadOrCreateDriveMap()
         const DriveMounts mounts = DefaultDriveMap(mountinfo);
         // Only a missing file is written: one that is there but unreadable
         // stays as the user left it.
-        if (err == ENOENT) {
-            const std::string base = ConfigHome();
-            ::mkdir(base.c_str(), 0700);
-            ::mkdir((base + "/marlune").c_str(), 0755);
-            WriteAtomically(base + "/marlune", path, FormatDriveMap(mounts));
+        if (err == ENOENT && !path.empty()) {
+            const std::string folder = path.substr(0, path.find_last_of('/'));
+            if (MakeFolders(folder))
+                WriteAtomically(folder, path, FormatDriveMap(mounts));
         }
         return mounts;
     } catch (...) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -54,6 +55,17 @@ std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int EntriesIn(const std::string& folder)
+{
+    int n = 0;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir))
+            n += entry->d_name[0] != '.' ? 1 : 0;
+        ::closedir(dir);
+    }
+    return n;
 }
 
 MemoryList Make(const ListSetup& s) { return MemoryList(s.entries, s.initialText); }
@@ -122,7 +134,8 @@ void FuzzSettings(std::uint8_t control, const std::uint8_t* data, std::size_t si
         std::abort();
     if (readOnly && ReadAll(path) != std::string(reinterpret_cast<const char*>(data), size))
         std::abort();
-    if (::access(TemporaryPathFor(path).c_str(), F_OK) == 0)
+    // Nothing but the settings file is ever left in its folder.
+    if (EntriesIn(Folder()) != 1)
         std::abort();
 }
 

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,14 +113,125 @@ bool ModeLetsMeWrite(const struct stat& st)
 
 }  // namespace
 
-std::unique_ptr<RawFile> PosixFileSystem::OpenRead(const std::string& path)
+namespace {
+
+// Opened without waiting: a pipe with no writer, a terminal or a device in
+// the file's place must not hold the program.
+constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+// Looked at before opening, since opening some devices already does
+// something; and once more on what was opened, which may have been swapped.
+void RefuseAnythingButARegularFile(const std::string& path)
 {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw EInOutError(5);
+}
+
+FileDescriptor OpenRegular(const std::string& path, int flags, mode_t mode = 0)
+{
+    RefuseAnythingButARegularFile(path);
+    FileDescriptor fd(::open(path.c_str(), flags | kOpenFlags, mode));
     if (fd.get() < 0)
         ThrowErrno();
     struct stat st {};
-    if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode))
+    if (::fstat(fd.get(), &st) != 0)
+        ThrowErrno();
+    if (!S_ISREG(st.st_mode))
         throw EInOutError(5);
+    return fd;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+std::string NameOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Eight letters or digits no one can guess, for a name of our own.
+std::string UniqueSuffix()
+{
+    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char random[8] = {};
+    if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+        // Early in boot the pool may not be ready; the exclusive creation
+        // still keeps the name ours, this only spreads the attempts.
+        timespec now {};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        std::uint64_t mix = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(::getpid()) << 32);
+        for (auto& byte : random) {
+            mix = mix * 6364136223846793005u + 1442695040888963407u;
+            byte = static_cast<unsigned char>(mix >> 56);
+        }
+    }
+    std::string suffix;
+    for (const unsigned char byte : random)
+        suffix.push_back(kChars[byte % (sizeof kChars - 1)]);
+    return suffix;
+}
+
+void SyncFolder(const std::string& folder)
+{
+    FileDescriptor dirFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd.get() >= 0)
+        ::fsync(dirFd.get());
+}
+
+mode_t CreationMask()
+{
+    const mode_t mask = ::umask(077);
+    ::umask(mask);
+    return mask;
+}
+
+class PosixInPlaceFile final : public InPlaceFile {
+public:
+    explicit PosixInPlaceFile(FileDescriptor fd) : fd_(std::move(fd)) {}
+
+    void Overwrite(const std::string& bytes) override
+    {
+        const off_t size = static_cast<off_t>(bytes.size());
+        // Room first: on a full disk a longer file must not stop halfway.
+        // A file system that cannot reserve space says so, and then the
+        // write itself is the only test.
+        if (size > 0 && ::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
+            (errno == ENOSPC || errno == EDQUOT))
+            ThrowErrno();
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::pwrite(fd_.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                ThrowErrno();
+            }
+            if (n == 0)
+                throw EInOutError(kDiskFull);
+            done += static_cast<std::size_t>(n);
+        }
+        if (::ftruncate(fd_.get(), size) != 0)
+            ThrowErrno();
+        if (::fsync(fd_.get()) != 0 && errno != EINVAL)
+            ThrowErrno();
+        if (!fd_.Close())
+            ThrowErrno();
+    }
+
+private:
+    FileDescriptor fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<RawFile> PosixFileSystem::OpenRead(const std::string& path)
+{
+    FileDescriptor fd = OpenRegular(path, O_RDONLY);
     if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0)
         ThrowErrno();
     return std::make_unique<PosixFile>(fd.release());
@@ -125,9 +240,7 @@ std::unique_ptr<RawFile> PosixFileSystem::OpenRead(const std::string& path)
 std::unique_ptr<RawFile> PosixFileSystem::OpenWrite(const std::string& path)
 {
     // Lock before emptying, so a file someone else holds is left untouched.
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-    if (fd.get() < 0)
-        ThrowErrno();
+    FileDescriptor fd = OpenRegular(path, O_WRONLY | O_CREAT, 0644);
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
         ThrowErrno();
     if (::ftruncate(fd.get(), 0) != 0)
@@ -135,14 +248,83 @@ std::unique_ptr<RawFile> PosixFileSystem::OpenWrite(const std::string& path)
     return std::make_unique<PosixFile>(fd.release());
 }
 
+std::unique_ptr<InPlaceFile> PosixFileSystem::OpenInPlace(const std::string& path)
+{
+    FileDescriptor fd = OpenRegular(path, O_WRONLY);
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        ThrowErrno();
+    return std::make_unique<PosixInPlaceFile>(std::move(fd));
+}
+
+TemporaryFile PosixFileSystem::CreateTemporary(const std::string& prefix)
+{
+    // Only this user may read it until it takes the old file's mode.
+    for (int attempt = 0;; ++attempt) {
+        std::string path = prefix + UniqueSuffix();
+        FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, 0600));
+        if (fd.get() < 0) {
+            if (errno == EEXIST && attempt < 100)
+                continue;
+            ThrowErrno();
+        }
+        // Held while it is written, so that a start cleaning up after a
+        // kill can tell a live write from a dead one.
+        ::flock(fd.get(), LOCK_EX | LOCK_NB);
+        return {std::move(path), std::make_unique<PosixFile>(fd.release())};
+    }
+}
+
+std::vector<LeftTemporary> PosixFileSystem::LeftTemporaries(const std::string& prefix)
+{
+    std::vector<LeftTemporary> left;
+    const std::string folder = FolderOf(prefix);
+    const std::string start = NameOf(prefix);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return left;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, start.size(), start) != 0)
+            continue;
+        const std::string path = folder == "/" ? "/" + name : folder + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | kOpenFlags));
+        if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        left.push_back({path, static_cast<std::int64_t>(st.st_mtime)});
+    }
+    ::closedir(dir);
+    return left;
+}
+
+std::string PosixFileSystem::WriteTarget(const std::string& path)
+{
+    std::string current = path;
+    // As many links as the system itself follows.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
+        if (n < 0 || static_cast<std::size_t>(n) >= link.size())
+            return current;  // changed under us: opening will tell
+        link.resize(static_cast<std::size_t>(n));
+        current = link.front() == '/' ? link : FolderOf(current) + "/" + link;
+    }
+    throw EInOutError(PosixErrorCode(ELOOP));
+}
+
 void PosixFileSystem::CheckMayWrite(const std::string& path)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return;  // nothing there, or nothing to see: opening it will tell
-    if (S_ISDIR(st.st_mode) || !ModeLetsMeWrite(st))
+    if (!S_ISREG(st.st_mode) || !ModeLetsMeWrite(st))
         throw EInOutError(5);
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | kOpenFlags));
     if (fd.get() < 0) {
         if (errno == ENOENT)
             return;
@@ -161,7 +343,7 @@ bool PosixFileSystem::FileExists(const std::string& path) noexcept
 
 void PosixFileSystem::CreateFolder(const std::string& path)
 {
-    if (::mkdir(path.c_str(), 0755) == 0)
+    if (::mkdir(path.c_str(), 0700) == 0)
         return;
     struct stat st {};
     if (errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -171,23 +353,22 @@ void PosixFileSystem::CreateFolder(const std::string& path)
 
 void PosixFileSystem::Replace(const std::string& source, const std::string& target)
 {
-    FileDescriptor held(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
-    if (held.get() >= 0 && ::flock(held.get(), LOCK_EX | LOCK_NB) != 0)
-        ThrowErrno();
-    // The new file takes the old one's permissions, not the defaults it was
-    // created with.
+    FileDescriptor held(::open(target.c_str(), O_RDONLY | kOpenFlags));
     struct stat st {};
-    const bool old = held.get() >= 0 ? ::fstat(held.get(), &st) == 0 : ::stat(target.c_str(), &st) == 0;
-    if (old && ::chmod(source.c_str(), st.st_mode & 07777) != 0)
+    const bool old = held.get() >= 0 && ::fstat(held.get(), &st) == 0;
+    if (old && !S_ISREG(st.st_mode))
+        throw EInOutError(5);
+    if (old && ::flock(held.get(), LOCK_EX | LOCK_NB) != 0)
+        ThrowErrno();
+    // The new file takes the old one's permissions; a first file the ones
+    // any new file of this user gets.
+    const mode_t mode = old ? (st.st_mode & 07777) : (0644 & ~CreationMask());
+    if (::chmod(source.c_str(), mode) != 0)
         ThrowErrno();
     if (::rename(source.c_str(), target.c_str()) != 0)
         ThrowErrno();
     // Make the rename itself durable.
-    const auto slash = target.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    FileDescriptor dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dirFd.get() >= 0)
-        ::fsync(dirFd.get());
+    SyncFolder(FolderOf(target));
 }
 
 void PosixFileSystem::Remove(const std::string& path) noexcept { ::unlink(path.c_str()); }
@@ -197,9 +378,12 @@ std::unique_ptr<FileSystem> MakePlatformFileSystem() { return std::make_unique<P
 std::string PlatformSettingsPath()
 {
     // No drive C: here: the settings live in the user's configuration folder.
-    const std::string base = ConfigHome();
-    ::mkdir((base + "/marlune").c_str(), 0755);
-    return base + "/marlune/Marlune.log";
+    const std::string home = ConfigHome();
+    if (home.empty())
+        return {};  // no home at all: nothing can be kept, and the start says so
+    const std::string folder = home + "/marlune";
+    MakeFolders(folder);
+    return folder + "/Marlune.log";
 }
 
 }  // namespace marlune

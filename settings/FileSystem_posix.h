@@ -6,17 +6,28 @@ namespace marlune {
 
 // Files on a POSIX system. Windows' sharing rules are kept with advisory
 // locks: readers take a shared lock, writers an exclusive one, and a replace
-// is refused while anyone holds the target, as Windows refuses it.
+// is refused while anyone holds the target, as Windows refuses it. Only
+// regular files are ever opened: a pipe or a device in the settings file's
+// place is refused without waiting for it.
 class PosixFileSystem final : public FileSystem {
 public:
     std::unique_ptr<RawFile> OpenRead(const std::string& path) override;
     std::unique_ptr<RawFile> OpenWrite(const std::string& path) override;
+    std::unique_ptr<InPlaceFile> OpenInPlace(const std::string& path) override;
+    TemporaryFile CreateTemporary(const std::string& prefix) override;
+    std::vector<LeftTemporary> LeftTemporaries(const std::string& prefix) override;
+    std::string WriteTarget(const std::string& path) override;
     void Replace(const std::string& source, const std::string& target) override;
     void Remove(const std::string& path) noexcept override;
     void CheckMayWrite(const std::string& path) override;
     bool FileExists(const std::string& path) noexcept override;
-    void CreateFolder(const std::string& path) override;
     // No folder of the user's own: the settings path already is one.
+    std::optional<std::string> UserSettingsFolder() override { return std::nullopt; }
+    void CreateFolder(const std::string& path) override;
+    std::string ChildPath(const std::string& folder, const std::string& name) const override
+    {
+        return folder + "/" + name;
+    }
 };
 
 // errno to the codes the messages know: 2 not found, 3 bad name, 4 too many

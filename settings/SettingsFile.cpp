@@ -4,6 +4,7 @@
 
 #include "overlay/Palette.h"
 #include "settings/ParseInteger.h"
+#include "settings/Recovery.h"
 
 namespace marlune {
 namespace {
@@ -68,7 +69,12 @@ void LoadSettings(const SettingsFile& settings, const SettingsTargets& targets)
 {
     SettingsLines lines{};
     TextFile file(settings.fs);
-    const SettingsPlaces places = FindSettingsPlaces(settings.fs, settings.path);
+    SettingsPlaces places = FindSettingsPlaces(settings.fs, settings.path);
+    // A save killed before its rename left the last choice beside the file.
+    if (places.own)
+        RecoverSettingsFile(settings.fs, *places.own);
+    RecoverSettingsFile(settings.fs, places.shared);
+    places = FindSettingsPlaces(settings.fs, settings.path);
     bool restored = false;
     try {
         ReadSettingsLines(file, places.inUse, lines);

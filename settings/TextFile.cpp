@@ -6,13 +6,22 @@
 
 namespace marlune {
 
-std::string TemporaryPathFor(const std::string& path) { return path + ".new"; }
+std::string TemporaryPrefixFor(const std::string& target) { return target + ".new."; }
+std::string LeftTemporaryPrefixFor(const std::string& target) { return target + ".new"; }
+
+namespace {
+// The refusals that mean the folder itself takes no new file: no right to
+// create one, or no room (no free inode) for one.
+bool TakesNoNewFile(int code) { return code == 5 || code == kDiskFull; }
+}  // namespace
 
 TextFile::~TextFile() { Abandon(); }
 
 void TextFile::Abandon() noexcept
 {
     file_.reset();
+    inPlace_.reset();
+    pending_.clear();
     if (!temporary_.empty())
         fs_.Remove(temporary_);
     temporary_.clear();
@@ -45,17 +54,23 @@ void TextFile::RewriteReplacing(const std::string& path)
     // Moving a new file into place would pass over whatever protects the
     // old one, so the old one must first agree to be written.
     fs_.CheckMayWrite(path);
-    const std::string temporary = TemporaryPathFor(path);
-    std::unique_ptr<RawFile> file;
+    // A link stays a link: what changes is the file it points to.
+    const std::string target = fs_.WriteTarget(path);
     try {
-        file = fs_.OpenWrite(temporary);
-    } catch (const EInOutError&) {
-        Rewrite(path);
+        TemporaryFile temporary = fs_.CreateTemporary(TemporaryPrefixFor(target));
+        Adopt(std::move(temporary.file), true);
+        temporary_ = temporary.path;
+        target_ = target;
         return;
+    } catch (const EInOutError& e) {
+        // Where nothing can be created, there is nothing to put in place
+        // either: a missing file stays missing, with the refusal's own code.
+        if (!TakesNoNewFile(e.ErrorCode()) || !fs_.FileExists(target))
+            throw;
     }
-    Adopt(std::move(file), true);
-    temporary_ = temporary;
-    target_ = path;
+    inPlace_ = fs_.OpenInPlace(target);
+    writing_ = true;
+    target_ = target;
 }
 
 bool TextFile::FillBuffer()
@@ -116,6 +131,12 @@ void TextFile::FlushBuffer()
 
 void TextFile::WriteLine(const std::string& text)
 {
+    if (inPlace_) {
+        // Held whole until Close: written over the old lines in one step.
+        pending_ += text;
+        pending_ += "\r\n";
+        return;
+    }
     if (!file_ || !writing_)
         throw EInOutError(kFileNotOpen);
     auto put = [this](const char* data, std::size_t size) {
@@ -135,6 +156,16 @@ void TextFile::WriteLine(const std::string& text)
 
 void TextFile::Close()
 {
+    if (inPlace_) {
+        try {
+            inPlace_->Overwrite(pending_);
+        } catch (...) {
+            Abandon();
+            throw;
+        }
+        Abandon();
+        return;
+    }
     if (!file_)
         throw EInOutError(kFileNotOpen);
     if (!writing_) {

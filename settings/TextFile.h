@@ -16,15 +16,17 @@ public:
     TextFile& operator=(const TextFile&) = delete;
     ~TextFile();  // abandons an unfinished write: the old file stays whole
 
-    bool IsOpen() const noexcept { return file_ != nullptr; }
+    bool IsOpen() const noexcept { return file_ != nullptr || inPlace_ != nullptr; }
 
     void Reset(const std::string& path);
     // Opens for writing in place, closing whatever was open.
     void Rewrite(const std::string& path);
-    // Opens for writing into a new file beside path that Close puts in its
-    // place, so a failure anywhere leaves the old file whole. Where nothing
-    // can be created beside it, writes in place. A file there that this user
-    // may not write is refused first, as opening it for writing would be.
+    // Opens for writing into a new file of our own beside path (beside the
+    // end of its symbolic links) that Close renames into its place, so a
+    // failure or a kill anywhere leaves the old file whole. Where the folder
+    // takes no new file, the lines are held until Close and then written over
+    // the old ones in one step. A file there that this user may not write is
+    // refused first, as opening it for writing would be.
     void RewriteReplacing(const std::string& path);
 
     // End of the data: end of file, or a Ctrl-Z where a line would begin.
@@ -47,6 +49,8 @@ private:
 
     FileSystem& fs_;
     std::unique_ptr<RawFile> file_;
+    std::unique_ptr<InPlaceFile> inPlace_;  // set while an in-place write is under way
+    std::string pending_;                   // what it will write
     bool writing_ = false;
     std::string target_;     // the file a replacing write ends in
     std::string temporary_;  // set while a replacing write is under way
@@ -57,6 +61,11 @@ private:
     bool atEnd_ = false;
 };
 
-std::string TemporaryPathFor(const std::string& path);
+// The start of the name of every temporary file a replacing write of target
+// creates; the platform adds a suffix of its own.
+std::string TemporaryPrefixFor(const std::string& target);
+// The start of the names that earlier runs may have left beside target,
+// including the single fixed name older versions used.
+std::string LeftTemporaryPrefixFor(const std::string& target);
 
 }  // namespace marlune

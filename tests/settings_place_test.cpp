@@ -56,8 +56,8 @@ protected:
     // No temporary left behind at either place.
     void ExpectNoLeftovers() const
     {
-        EXPECT_FALSE(fs.HasFile(TemporaryPathFor(kRoot)));
-        EXPECT_FALSE(fs.HasFile(TemporaryPathFor(kOwn)));
+        EXPECT_TRUE(fs.FilesStartingWith(LeftTemporaryPrefixFor(kRoot)).empty());
+        EXPECT_TRUE(fs.FilesStartingWith(LeftTemporaryPrefixFor(kOwn)).empty());
     }
 
     MemoryFileSystem fs;
@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The first error is reported, not the own file's "Disk full".
                       BothRefuse{"OwnWriteRunsOutOfSpace",
                                  [](MemoryFileSystem& f) {
-                                     f.fullDiskFor = {TemporaryPathFor(kOwn), kOwn};
+                                     f.fullDiskFor = {kOwn};
                                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -258,7 +258,7 @@ TEST_F(PlaceTest, SaveWithoutAnyFileStillCreatesNone)
 
 TEST_F(PlaceTest, OtherRootFailuresAreNotRedirected)
 {
-    fs.fullDiskFor = {TemporaryPathFor(kRoot), kRoot};
+    fs.fullDiskFor = {kRoot};
     ExpectInOutError([&] { Load(); }, 101, "Disk full");
     EXPECT_FALSE(fs.HasFolder(kOwnFolder));
 }

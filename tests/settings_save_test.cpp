@@ -153,13 +153,20 @@ TEST_F(SaveTest, DirectoryInPlaceOfTheFile)
     ExpectOnlySettingsFile();
 }
 
+// Real files in a folder that takes no new file, as the root of C: is for a
+// standard user; the settings file in it may still be written.
+class NoNewFilesFileSystem final : public ForwardingFileSystem {
+public:
+    TemporaryFile CreateTemporary(const std::string&) override { throw EInOutError(5); }
+};
+
 TEST_F(SaveTest, FileIsLetGoBeforeTheBoxOpens)
 {
     // No room for a new file beside it, and a reader keeps the old one from
-    // being emptied in place: the read succeeds, the write cannot start. The
+    // being written in place: the read succeeds, the write cannot start. The
     // box then waits for the user, and meanwhile the save must hold nothing.
     WriteBytes(path, kNormal);
-    ASSERT_EQ(::mkdir(TemporaryPathFor(path).c_str(), 0755), 0);
+    NoNewFilesFileSystem noNewFiles;
     std::optional<ForeignLock> reader;
     reader.emplace(path, /*exclusive=*/false);
     bool looked = false;
@@ -168,15 +175,41 @@ TEST_F(SaveTest, FileIsLetGoBeforeTheBoxOpens)
         looked = true;
         EXPECT_TRUE(CanLockExclusively(path));
     };
-    Save(1, "C:");
+    SaveSettingsLine({noNewFiles, path}, 1, "C:", messages);
     EXPECT_TRUE(looked);
     ExpectSaveFailedBox();
     EXPECT_EQ(ReadBytes(path), kNormal);
-    EXPECT_TRUE(IsDirectory(TemporaryPathFor(path)));
+    ExpectOnlySettingsFile();
+}
+
+TEST_F(SaveTest, InAFolderThatTakesNoNewFileTheLinesAreWrittenOverTheOldOnes)
+{
+    // Longer and shorter than before: the file ends with exactly the new lines.
+    NoNewFilesFileSystem noNewFiles;
+    WriteBytes(path, kNormal);
+    for (const std::string& word : {std::string(300, 'x'), std::string("Gb")}) {
+        SaveSettingsLine({noNewFiles, path}, 2, word, messages);
+        EXPECT_TRUE(messages.shown.empty());
+        EXPECT_EQ(ReadBytes(path), SixLines({"D:", word, kFree, "Black", "Lime", "500"}));
+        ExpectOnlySettingsFile();
+    }
+}
+
+TEST_F(SaveTest, StaleTemporariesOfAnyKindDoNotStopASave)
+{
+    // The old fixed name as a folder, and a name another instance holds.
+    WriteBytes(path, kNormal);
+    ASSERT_EQ(::mkdir((LeftTemporaryPrefixFor(path)).c_str(), 0755), 0);
+    WriteBytes(TemporaryPrefixFor(path) + "held", "another instance's");
+    ForeignLock other(TemporaryPrefixFor(path) + "held", /*exclusive=*/true);
+    Save(2, "Gb");
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(ReadBytes(path), SixLines({"D:", "Gb", kFree, "Black", "Lime", "500"}));
+    EXPECT_EQ(dir.Entries().size(), 3u);
 }
 
 // Real files, with the write-out of the new file failing as on a full disk.
-class FullDiskFileSystem final : public FileSystem {
+class FullDiskFileSystem final : public ForwardingFileSystem {
 public:
     class FailingFile final : public RawFile {
     public:
@@ -190,15 +223,16 @@ public:
         std::unique_ptr<RawFile> real_;
     };
 
-    std::unique_ptr<RawFile> OpenRead(const std::string& path) override { return real.OpenRead(path); }
     std::unique_ptr<RawFile> OpenWrite(const std::string& path) override
     {
-        return std::make_unique<FailingFile>(real.OpenWrite(path));
+        return std::make_unique<FailingFile>(real->OpenWrite(path));
     }
-    void Replace(const std::string& source, const std::string& target) override { real.Replace(source, target); }
-    void Remove(const std::string& path) noexcept override { real.Remove(path); }
-
-    PosixFileSystem real;
+    TemporaryFile CreateTemporary(const std::string& prefix) override
+    {
+        TemporaryFile temporary = real->CreateTemporary(prefix);
+        temporary.file = std::make_unique<FailingFile>(std::move(temporary.file));
+        return temporary;
+    }
 };
 
 TEST_F(SaveTest, FailedWriteOutIsAnErrorAndTheOldFileStaysWhole)
@@ -215,7 +249,7 @@ TEST_F(SaveTest, FailedDefaultsWriteOutLeavesNoTemporary)
 {
     FullDiskFileSystem full;
     EXPECT_THROW(LoadSettings({full, path}, Targets()), EInOutError);
-    EXPECT_FALSE(Exists(TemporaryPathFor(path)));
+    ExpectDirectoryEmpty();
 }
 
 TEST_F(SaveTest, FileThatCannotBeReplacedLeavesNoTemporary)

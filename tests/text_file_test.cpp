@@ -94,7 +94,7 @@ TEST_F(TextFileTest, ReplacingWriteKeepsTheOldFileUntilClose)
     file.RewriteReplacing(path);
     file.WriteLine(std::string(300, 'n'));
     EXPECT_EQ(ReadBytes(path), "old\r\n");
-    EXPECT_TRUE(Exists(TemporaryPathFor(path)));
+    EXPECT_EQ(dir.Entries().size(), 2u);
     file.Close();
     EXPECT_EQ(ReadBytes(path), std::string(300, 'n') + "\r\n");
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"file.txt"});
@@ -214,12 +214,15 @@ TEST_F(TextFileTest, WhileWeReadOthersCanReadButNotWrite)
     EXPECT_TRUE(CanLockExclusively(path));
 }
 
-TEST(TemporaryPathTest, BesideTheFile)
+TEST(TemporaryPathTest, BesideTheFileAndFoundAgainWithTheOldFixedName)
 {
-    const std::string temp = TemporaryPathFor("/a/b/Marlune.log");
-    EXPECT_NE(temp, "/a/b/Marlune.log");
-    EXPECT_EQ(temp.rfind("/a/b/", 0), 0u);
-    EXPECT_EQ(temp.find('/', 5), std::string::npos);
+    const std::string prefix = TemporaryPrefixFor("/a/b/Marlune.log");
+    EXPECT_NE(prefix, "/a/b/Marlune.log");
+    EXPECT_EQ(prefix.rfind("/a/b/Marlune.log", 0), 0u);
+    EXPECT_EQ(prefix.find('/', 5), std::string::npos);
+    const std::string left = LeftTemporaryPrefixFor("/a/b/Marlune.log");
+    EXPECT_EQ(prefix.rfind(left, 0), 0u);
+    EXPECT_EQ(left, "/a/b/Marlune.log.new");  // what older versions wrote
 }
 
 struct MessageCase {

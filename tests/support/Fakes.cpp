@@ -107,7 +107,7 @@ public:
     {
         if (!writing_)
             throw EInOutError(5);
-        if (std::find(fs_.fullDiskFor.begin(), fs_.fullDiskFor.end(), path_) != fs_.fullDiskFor.end())
+        if (fs_.DiskFullFor(path_))
             throw EInOutError(kDiskFull);
         fs_.files.at(path_).bytes.append(data, size);
     }
@@ -122,7 +122,40 @@ private:
     std::size_t pos_ = 0;
 };
 
+class MemoryInPlaceFile final : public InPlaceFile {
+public:
+    MemoryInPlaceFile(MemoryFileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+
+    void Overwrite(const std::string& bytes) override
+    {
+        if (fs_.DiskFullFor(path_))
+            throw EInOutError(kDiskFull);
+        auto& file = fs_.files.at(path_);
+        file.bytes = bytes;
+        ++file.writes;
+    }
+
+private:
+    MemoryFileSystem& fs_;
+    std::string path_;
+};
+
 MemoryFileSystem::MemoryFileSystem() { AddFolder("c:"); }
+
+bool MemoryFileSystem::DiskFullFor(const std::string& path) const
+{
+    return std::any_of(fullDiskFor.begin(), fullDiskFor.end(),
+                       [&](const std::string& start) { return path.compare(0, start.size(), start) == 0; });
+}
+
+std::vector<std::string> MemoryFileSystem::FilesStartingWith(const std::string& prefix) const
+{
+    std::vector<std::string> found;
+    for (const auto& [path, file] : files)
+        if (path.compare(0, prefix.size(), prefix) == 0)
+            found.push_back(path);
+    return found;
+}
 
 std::string MemoryFileSystem::Parent(const std::string& path)
 {
@@ -177,6 +210,43 @@ std::unique_ptr<RawFile> MemoryFileSystem::OpenWrite(const std::string& path)
         files[path].writes = 1;
     }
     return std::make_unique<MemoryFile>(*this, path, true);
+}
+
+std::unique_ptr<InPlaceFile> MemoryFileSystem::OpenInPlace(const std::string& path)
+{
+    if (HasFolder(path))
+        throw EInOutError(5);
+    const auto f = files.find(path);
+    if (f == files.end())
+        throw EInOutError(HasFolder(Parent(path)) ? 2 : 3);
+    if (f->second.readOnly || f->second.writeDenied)
+        throw EInOutError(5);
+    return std::make_unique<MemoryInPlaceFile>(*this, path);
+}
+
+TemporaryFile MemoryFileSystem::CreateTemporary(const std::string& prefix)
+{
+    const auto parent = folders.find(Parent(prefix));
+    if (parent == folders.end())
+        throw EInOutError(3);
+    if (parent->second)
+        throw EInOutError(5);
+    for (int n = 1;; ++n) {
+        std::string path = prefix + std::to_string(n);
+        if (HasFile(path) || HasFolder(path))
+            continue;
+        files[path].writes = 1;
+        auto file = std::make_unique<MemoryFile>(*this, path, true);
+        return {std::move(path), std::move(file)};
+    }
+}
+
+std::vector<LeftTemporary> MemoryFileSystem::LeftTemporaries(const std::string& prefix)
+{
+    std::vector<LeftTemporary> left;
+    for (const auto& path : FilesStartingWith(prefix))
+        left.push_back({path, files.at(path).modified});
+    return left;
 }
 
 void MemoryFileSystem::Replace(const std::string& source, const std::string& target)

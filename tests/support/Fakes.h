@@ -121,6 +121,7 @@ public:
         bool readOnly = false;      // the read-only attribute
         bool writeDenied = false;   // the access rights let this user read, not write
         int writes = 0;             // times it was opened for writing or replaced
+        std::int64_t modified = 0;  // as the platform reports it, for left temporaries
     };
 
     MemoryFileSystem();
@@ -132,9 +133,16 @@ public:
     bool HasFolder(const std::string& path) const { return folders.count(path) != 0; }
     // The bytes of a file, "<none>" when there is none.
     std::string Bytes(const std::string& path) const;
+    // Paths of the files whose path starts with prefix.
+    std::vector<std::string> FilesStartingWith(const std::string& prefix) const;
 
     std::unique_ptr<RawFile> OpenRead(const std::string& path) override;
     std::unique_ptr<RawFile> OpenWrite(const std::string& path) override;
+    std::unique_ptr<InPlaceFile> OpenInPlace(const std::string& path) override;
+    TemporaryFile CreateTemporary(const std::string& prefix) override;
+    std::vector<LeftTemporary> LeftTemporaries(const std::string& prefix) override;
+    // No links in these folders.
+    std::string WriteTarget(const std::string& path) override { return path; }
     void Replace(const std::string& source, const std::string& target) override;
     void Remove(const std::string& path) noexcept override;
     void CheckMayWrite(const std::string& path) override;
@@ -154,13 +162,44 @@ public:
     std::map<std::string, bool> folders;  // path -> refuses new files (code 5)
     std::optional<std::string> userFolder;
     bool refuseNewFolders = false;        // creating a folder fails with code 5
-    // Writes to these paths fail when their data is written out, as on a full disk.
+    // Writes to the paths that start with one of these fail when their data
+    // is written out, as on a full disk (a file's own name covers its
+    // temporary files too).
     std::vector<std::string> fullDiskFor;
     int userFolderQueries = 0;
 
 private:
     friend class MemoryFile;
+    friend class MemoryInPlaceFile;
+    bool DiskFullFor(const std::string& path) const;
     static std::string Parent(const std::string& path);
+};
+
+// Real files, every call passed on to the platform's file system; a test
+// overrides only the call it makes fail.
+class ForwardingFileSystem : public FileSystem {
+public:
+    std::unique_ptr<RawFile> OpenRead(const std::string& path) override { return real->OpenRead(path); }
+    std::unique_ptr<RawFile> OpenWrite(const std::string& path) override { return real->OpenWrite(path); }
+    std::unique_ptr<InPlaceFile> OpenInPlace(const std::string& path) override { return real->OpenInPlace(path); }
+    TemporaryFile CreateTemporary(const std::string& prefix) override { return real->CreateTemporary(prefix); }
+    std::vector<LeftTemporary> LeftTemporaries(const std::string& prefix) override
+    {
+        return real->LeftTemporaries(prefix);
+    }
+    std::string WriteTarget(const std::string& path) override { return real->WriteTarget(path); }
+    void Replace(const std::string& source, const std::string& target) override { real->Replace(source, target); }
+    void Remove(const std::string& path) noexcept override { real->Remove(path); }
+    void CheckMayWrite(const std::string& path) override { real->CheckMayWrite(path); }
+    bool FileExists(const std::string& path) noexcept override { return real->FileExists(path); }
+    std::optional<std::string> UserSettingsFolder() override { return real->UserSettingsFolder(); }
+    void CreateFolder(const std::string& path) override { real->CreateFolder(path); }
+    std::string ChildPath(const std::string& folder, const std::string& name) const override
+    {
+        return real->ChildPath(folder, name);
+    }
+
+    std::unique_ptr<FileSystem> real = MakePlatformFileSystem();
 };
 
 inline constexpr std::int64_t kMiB = 1048576;

@@ -10,7 +10,6 @@ void SettingsTest::Scan() { ScanDrives(lists.disk, volumes); }
 void SettingsTest::ExpectOnlySettingsFile() const
 {
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Marlune.log"});
-    EXPECT_FALSE(Exists(TemporaryPathFor(path)));
 }
 
 void SettingsTest::ExpectDirectoryEmpty() const { EXPECT_TRUE(dir.Entries().empty()); }

@@ -1,0 +1,76 @@
+#include "settings/Recovery.h"
+
+#include <algorithm>
+
+#include "settings/TextFile.h"
+
+namespace marlune {
+namespace {
+
+// Far above six lines of any list's words; a larger file is no save of ours.
+constexpr std::size_t kMaxSettingsBytes = 1u << 20;
+
+bool ReadSmallFile(FileSystem& fs, const std::string& path, std::string& bytes)
+{
+    auto file = fs.OpenRead(path);
+    char buffer[4096];
+    for (;;) {
+        const std::size_t n = file->Read(buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        bytes.append(buffer, n);
+        if (bytes.size() > kMaxSettingsBytes)
+            return false;
+    }
+    file->Close();
+    return true;
+}
+
+}  // namespace
+
+bool IsWholeSettingsText(std::string_view bytes)
+{
+    if (bytes.size() < 2 || bytes.substr(bytes.size() - 2) != "\r\n")
+        return false;
+    int ends = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n') {
+            if (i == 0 || bytes[i - 1] != '\r')
+                return false;
+            ++ends;
+        }
+    }
+    return ends == 6;
+}
+
+void RecoverSettingsFile(FileSystem& fs, const std::string& path)
+{
+    try {
+        const std::string target = fs.WriteTarget(path);
+        auto left = fs.LeftTemporaries(LeftTemporaryPrefixFor(target));
+        if (left.empty())
+            return;
+        if (!fs.FileExists(target)) {
+            std::stable_sort(left.begin(), left.end(),
+                             [](const LeftTemporary& a, const LeftTemporary& b) { return a.modified > b.modified; });
+            for (auto it = left.begin(); it != left.end(); ++it) {
+                std::string bytes;
+                try {
+                    if (!ReadSmallFile(fs, it->path, bytes) || !IsWholeSettingsText(bytes))
+                        continue;
+                    fs.Replace(it->path, target);
+                } catch (const EInOutError&) {
+                    continue;
+                }
+                left.erase(it);
+                break;
+            }
+        }
+        for (const auto& t : left)
+            fs.Remove(t.path);
+    } catch (...) {
+        // Whatever is left stays; the load goes on as if nothing had been found.
+    }
+}
+
+}  // namespace marlune
