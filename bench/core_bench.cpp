@@ -61,7 +61,6 @@ public:
 class NoFiles final : public FileSystem {
 public:
     std::unique_ptr<RawFile> OpenRead(const std::string&) override { return nullptr; }
-    std::unique_ptr<RawFile> OpenWrite(const std::string&) override { return nullptr; }
     std::unique_ptr<InPlaceFile> OpenInPlace(const std::string&) override { return nullptr; }
     TemporaryFile CreateTemporary(const std::string&) override { return {}; }
     std::vector<LeftTemporary> LeftTemporaries(const std::string&) override { return {}; }

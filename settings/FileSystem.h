@@ -62,8 +62,6 @@ public:
     // An existing regular file; others may go on reading it, but not
     // writing. Anything else there (a folder, a pipe, a device) is code 5.
     virtual std::unique_ptr<RawFile> OpenRead(const std::string& path) = 0;
-    // Creates the file or empties it; no one else may write it meanwhile.
-    virtual std::unique_ptr<RawFile> OpenWrite(const std::string& path) = 0;
     // An existing regular file, to be rewritten in place.
     virtual std::unique_ptr<InPlaceFile> OpenInPlace(const std::string& path) = 0;
     // A file named prefix followed by a suffix of its own, created

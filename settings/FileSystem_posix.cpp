@@ -237,17 +237,6 @@ std::unique_ptr<RawFile> PosixFileSystem::OpenRead(const std::string& path)
     return std::make_unique<PosixFile>(fd.release());
 }
 
-std::unique_ptr<RawFile> PosixFileSystem::OpenWrite(const std::string& path)
-{
-    // Lock before emptying, so a file someone else holds is left untouched.
-    FileDescriptor fd = OpenRegular(path, O_WRONLY | O_CREAT, 0644);
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
-        ThrowErrno();
-    if (::ftruncate(fd.get(), 0) != 0)
-        ThrowErrno();
-    return std::make_unique<PosixFile>(fd.release());
-}
-
 std::unique_ptr<InPlaceFile> PosixFileSystem::OpenInPlace(const std::string& path)
 {
     FileDescriptor fd = OpenRegular(path, O_WRONLY);

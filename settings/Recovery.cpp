@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "settings/TextFile.h"
+#include "settings/TemporaryName.h"
 
 namespace marlune {
 namespace {

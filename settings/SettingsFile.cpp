@@ -53,14 +53,14 @@ void ReadSettingsLines(TextFile& file, const std::string& path, SettingsLines& l
     }
 }
 
-void WriteDefaultSettings(TextFile& file, FileSystem& fs, const SettingsPlaces& places, TTimer& timer)
+void WriteDefaultSettings(FileSystem& fs, const SettingsPlaces& places, TTimer& timer)
 {
     SettingsLines defaults;
     for (std::size_t i = 0; i < defaults.size(); ++i)
         defaults[i] = kDefaultLines[i];
     // The new file is only in place once closed; a file that cannot be
     // written must leave the timer as it was.
-    if (auto failure = WriteSettingsLines(file, fs, places, defaults))
+    if (auto failure = WriteSettingsLines(fs, places, defaults))
         std::rethrow_exception(failure->error);
     timer.SetInterval(kDefaultInterval);
 }
@@ -93,7 +93,9 @@ void LoadSettings(const SettingsFile& settings, const SettingsTargets& targets)
         file.Close();
         return;
     }
-    WriteDefaultSettings(file, settings.fs, places, targets.timer);
+    // Our own read must not keep the replace out.
+    file.Discard();
+    WriteDefaultSettings(settings.fs, places, targets.timer);
     SelectDefaultsWhereEmpty(targets);
 }
 
@@ -117,7 +119,7 @@ void SaveSettingsLine(const SettingsFile& settings, int line, const std::optiona
     }
     // A failed write has already let go of everything, and nothing
     // half-written has landed.
-    if (auto failure = WriteSettingsLines(file, settings.fs, places, lines)) {
+    if (auto failure = WriteSettingsLines(settings.fs, places, lines)) {
         if (failure->whileClosing)
             std::rethrow_exception(failure->error);
         messages.ShowMessage(kSaveFailedMessage);

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "base/ConfigHome_posix.h"
-#include "settings/TextFile.h"
+#include "settings/TemporaryName.h"
 #include "tests/support/Errors.h"
 #include "tests/support/Lists.h"
 #include "tests/support/ScopedEnv.h"

@@ -10,7 +10,7 @@
 #include "base/Exceptions.h"
 #include "tests/support/Errors.h"
 #include "disk/ScanDisk.h"
-#include "settings/TextFile.h"
+#include "settings/TemporaryName.h"
 #include "tests/support/Lists.h"
 
 namespace marlune::testing {

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Exceptions.h"
-#include "settings/TextFile.h"
+#include "settings/TemporaryName.h"
 #include "tests/support/Errors.h"
 #include "tests/support/Lists.h"
 

@@ -12,6 +12,7 @@
 #include "disk/ScanDisk.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPlace.h"
+#include "settings/TemporaryName.h"
 #include "tests/support/Errors.h"
 #include "tests/support/Lists.h"
 
@@ -313,6 +314,37 @@ TEST_F(PlaceTest, WritableFileInARootThatTakesNoNewFilesIsWrittenInPlace)
     EXPECT_EQ(fs.Bytes(kRoot), SixLines({"D:", "Mb", kUsed, "Red", "Navy", "250"}));
     EXPECT_FALSE(fs.HasFile(kOwn));
     ExpectNoBox();
+}
+
+}  // namespace
+}  // namespace marlune::testing
+
+namespace marlune::testing {
+namespace {
+
+// The choice itself, from the facts alone.
+TEST(ChooseSettingsPlacesTest, OwnFileWhenItExistsOtherwiseTheFixedPath)
+{
+    const PlaceFacts none{"c:\\Marlune.log", std::nullopt, std::nullopt, false};
+    EXPECT_EQ(ChooseSettingsPlaces(none).inUse, "c:\\Marlune.log");
+    PlaceFacts own{"c:\\Marlune.log", "u\\Marlune", "u\\Marlune\\Marlune.log", false};
+    EXPECT_EQ(ChooseSettingsPlaces(own).inUse, "c:\\Marlune.log");
+    own.ownFileExists = true;
+    EXPECT_EQ(ChooseSettingsPlaces(own).inUse, "u\\Marlune\\Marlune.log");
+    // The user's folder that is the fixed one's is no second place.
+    const PlaceFacts same{"u\\Marlune\\Marlune.log", "u\\Marlune", "u\\Marlune\\Marlune.log", true};
+    EXPECT_FALSE(ChooseSettingsPlaces(same).own);
+}
+
+TEST(ChooseSettingsPlacesTest, OnlyARefusalByRightsAtTheFixedPathMovesTheLines)
+{
+    const SettingsPlaces places = ChooseSettingsPlaces({"c:\\Marlune.log", "u", "u\\Marlune.log", false});
+    const WriteFailure byRights{nullptr, false, true}, other{nullptr, false, false};
+    EXPECT_EQ(PlaceAfterRefusal(places, byRights), std::optional<std::string>("u\\Marlune.log"));
+    EXPECT_FALSE(PlaceAfterRefusal(places, other));
+    SettingsPlaces atOwn = places;
+    atOwn.inUse = "u\\Marlune.log";
+    EXPECT_FALSE(PlaceAfterRefusal(atOwn, byRights));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "base/Exceptions.h"
 #include "tests/support/Errors.h"
-#include "settings/TextFile.h"
+#include "settings/TemporaryName.h"
 #include "tests/support/Lists.h"
 
 namespace marlune::testing {
@@ -223,10 +223,6 @@ public:
         std::unique_ptr<RawFile> real_;
     };
 
-    std::unique_ptr<RawFile> OpenWrite(const std::string& path) override
-    {
-        return std::make_unique<FailingFile>(real->OpenWrite(path));
-    }
     TemporaryFile CreateTemporary(const std::string& prefix) override
     {
         TemporaryFile temporary = real->CreateTemporary(prefix);

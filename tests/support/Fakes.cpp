@@ -192,26 +192,6 @@ std::unique_ptr<RawFile> MemoryFileSystem::OpenRead(const std::string& path)
     return std::make_unique<MemoryFile>(*this, path, false);
 }
 
-std::unique_ptr<RawFile> MemoryFileSystem::OpenWrite(const std::string& path)
-{
-    if (HasFolder(path))
-        throw EInOutError(5);
-    if (auto f = files.find(path); f != files.end()) {
-        if (f->second.readOnly || f->second.writeDenied)
-            throw EInOutError(5);
-        f->second.bytes.clear();
-        ++f->second.writes;
-    } else {
-        const auto parent = folders.find(Parent(path));
-        if (parent == folders.end())
-            throw EInOutError(3);
-        if (parent->second)
-            throw EInOutError(5);
-        files[path].writes = 1;
-    }
-    return std::make_unique<MemoryFile>(*this, path, true);
-}
-
 std::unique_ptr<InPlaceFile> MemoryFileSystem::OpenInPlace(const std::string& path)
 {
     if (HasFolder(path))

@@ -137,7 +137,6 @@ public:
     std::vector<std::string> FilesStartingWith(const std::string& prefix) const;
 
     std::unique_ptr<RawFile> OpenRead(const std::string& path) override;
-    std::unique_ptr<RawFile> OpenWrite(const std::string& path) override;
     std::unique_ptr<InPlaceFile> OpenInPlace(const std::string& path) override;
     TemporaryFile CreateTemporary(const std::string& prefix) override;
     std::vector<LeftTemporary> LeftTemporaries(const std::string& prefix) override;
@@ -180,7 +179,6 @@ private:
 class ForwardingFileSystem : public FileSystem {
 public:
     std::unique_ptr<RawFile> OpenRead(const std::string& path) override { return real->OpenRead(path); }
-    std::unique_ptr<RawFile> OpenWrite(const std::string& path) override { return real->OpenWrite(path); }
     std::unique_ptr<InPlaceFile> OpenInPlace(const std::string& path) override { return real->OpenInPlace(path); }
     TemporaryFile CreateTemporary(const std::string& prefix) override { return real->CreateTemporary(prefix); }
     std::vector<LeftTemporary> LeftTemporaries(const std::string& prefix) override

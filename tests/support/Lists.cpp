@@ -1,7 +1,6 @@
 #include "tests/support/Lists.h"
 
 #include "disk/ScanDisk.h"
-#include "settings/TextFile.h"
 
 namespace marlune::testing {
 
