@@ -15,9 +15,9 @@ WriteFailure Failure(std::exception_ptr error, bool whileClosing)
     bool byRights = false;
     try {
         std::rethrow_exception(error);
-    } catch (const EReadOnlyFile&) {
+    } catch (const ReadOnlyFileError&) {
         // The user's own "keep these": never a reason to look elsewhere.
-    } catch (const EInOutError& e) {
+    } catch (const InOutError& e) {
         byRights = e.ErrorCode() == 5;
     } catch (...) {
     }
@@ -50,7 +50,7 @@ std::optional<WriteFailure> WriteSettingsFile(FileSystem& fs, const std::string&
         target = fs.WriteTarget(path);
         try {
             temporary = fs.CreateTemporary(TemporaryPrefixFor(target));
-        } catch (const EInOutError& e) {
+        } catch (const InOutError& e) {
             // Where nothing can be created, there is nothing to put in place
             // either: a missing file stays missing, with the refusal's code.
             if (!TakesNoNewFile(e.ErrorCode()) || !fs.FileExists(target))

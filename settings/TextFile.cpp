@@ -33,7 +33,7 @@ int TextFile::PeekByte()
 bool TextFile::Eof()
 {
     if (!file_)
-        throw EInOutError(kFileNotOpen);
+        throw InOutError(kFileNotOpen);
     const int c = PeekByte();
     return c == -1 || c == 26;
 }
@@ -41,7 +41,7 @@ bool TextFile::Eof()
 std::string TextFile::ReadLine()
 {
     if (!file_)
-        throw EInOutError(kFileNotOpen);
+        throw InOutError(kFileNotOpen);
     std::string line;
     for (;;) {
         const int c = PeekByte();
@@ -64,7 +64,7 @@ std::string TextFile::ReadLine()
 void TextFile::Close()
 {
     if (!file_)
-        throw EInOutError(kFileNotOpen);
+        throw InOutError(kFileNotOpen);
     auto file = std::move(file_);
     file->Close();
 }

@@ -73,7 +73,7 @@ public:
     class FailingFile final : public RawFile {
     public:
         std::size_t Read(char*, std::size_t) override { return 0; }
-        void Write(const char*, std::size_t) override { throw EInOutError(kDiskFull); }
+        void Write(const char*, std::size_t) override { throw InOutError(kDiskFull); }
         void Flush() override {}
         void Close() override {}
     };
