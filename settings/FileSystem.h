@@ -1,5 +1,5 @@
 #pragma once
-// Byte-level file access from the platform. Every failure throws EInOutError
+// Byte-level file access from the platform. Every failure throws InOutError
 // with the system's code.
 
 #include <cstddef>
@@ -14,9 +14,9 @@ namespace marlune {
 // The file carries the read-only attribute: the user's way of saying "keep
 // these settings". Access denied like any refusal, but never a reason to
 // write the settings somewhere else.
-class EReadOnlyFile final : public EInOutError {
+class ReadOnlyFileError final : public InOutError {
 public:
-    EReadOnlyFile() : EInOutError(5) {}
+    ReadOnlyFileError() : InOutError(5) {}
 };
 
 class RawFile {
@@ -48,9 +48,9 @@ public:
     // Whether this user may write the file at path, found without changing
     // it: opened for writing without emptying it, and its own marks read.
     // Nothing there yet is no refusal; opening it will tell. A refusal throws
-    // EInOutError: code 5 for a folder in its place or for the file's access
+    // InOutError: code 5 for a folder in its place or for the file's access
     // rights, also where the system would let an administrator or root
-    // through, and EReadOnlyFile for the read-only attribute.
+    // through, and ReadOnlyFileError for the read-only attribute.
     virtual void CheckMayWrite(const std::string&) {}
 
     // A file, not a folder, at path.
@@ -60,7 +60,7 @@ public:
     // roaming application data), where the platform keeps one apart from the
     // fixed settings path; none elsewhere.
     virtual std::optional<std::string> UserSettingsFolder() { return std::nullopt; }
-    // Creates the folder when it is missing; throws EInOutError when it cannot.
+    // Creates the folder when it is missing; throws InOutError when it cannot.
     virtual void CreateFolder(const std::string&) {}
     // name inside folder, with this platform's separator.
     virtual std::string ChildPath(const std::string& folder, const std::string& name) const

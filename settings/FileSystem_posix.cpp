@@ -36,7 +36,7 @@ int PosixErrorCode(int err) noexcept
 
 namespace {
 
-[[noreturn]] void ThrowErrno() { throw EInOutError(PosixErrorCode(errno)); }
+[[noreturn]] void ThrowErrno() { throw InOutError(PosixErrorCode(errno)); }
 
 class PosixFile final : public RawFile {
 public:
@@ -116,7 +116,7 @@ std::unique_ptr<RawFile> PosixFileSystem::OpenRead(const std::string& path)
         ThrowErrno();
     struct stat st {};
     if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode))
-        throw EInOutError(5);
+        throw InOutError(5);
     if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0)
         ThrowErrno();
     return std::make_unique<PosixFile>(fd.release());
@@ -141,7 +141,7 @@ void PosixFileSystem::CheckMayWrite(const std::string& path)
     if (::stat(path.c_str(), &st) != 0)
         return;  // nothing there, or nothing to see: opening it will tell
     if (S_ISDIR(st.st_mode) || !ModeLetsMeWrite(st))
-        throw EInOutError(5);
+        throw InOutError(5);
     FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno == ENOENT)

@@ -25,13 +25,13 @@ struct SettingsFile {
 
 // Everything the load sets.
 struct SettingsTargets {
-    ComboList& disk;
-    ComboList& size;
-    ComboList& style;
-    ComboList& fon;
-    ComboList& color;
-    ComboList& time;
-    TTimer& timer;
+    ComboList& drive;
+    ComboList& unit;
+    ComboList& usedOrFree;
+    ComboList& background;
+    ComboList& textColour;
+    ComboList& interval;
+    Timer& timer;
 };
 
 inline constexpr const char* kSaveFailedMessage =
@@ -48,7 +48,7 @@ void ReadSettingsLines(TextFile& file, const std::string& path, SettingsLines& l
 // Writes the six defaults (crash-safe, closing whatever the file variable
 // had open), puts them in place, then sets the interval to 500. A failure
 // throws the first error and leaves the timer as it was.
-void WriteDefaultSettings(TextFile& file, FileSystem& fs, const SettingsPlaces& places, TTimer& timer);
+void WriteDefaultSettings(TextFile& file, FileSystem& fs, const SettingsPlaces& places, Timer& timer);
 
 // Restores the saved choices from the file in use; on any failure to read or
 // restore them writes the defaults instead, silently. Errors of that write,

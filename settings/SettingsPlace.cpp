@@ -20,10 +20,10 @@ std::optional<Attempt> TryWrite(TextFile& file, const std::string& path, const S
         closing = true;
         file.Close();
         return std::nullopt;
-    } catch (const EReadOnlyFile&) {
+    } catch (const ReadOnlyFileError&) {
         file.Discard();
         return Attempt{{std::current_exception(), closing}, false};
-    } catch (const EInOutError& e) {
+    } catch (const InOutError& e) {
         file.Discard();
         return Attempt{{std::current_exception(), closing}, e.ErrorCode() == 5};
     } catch (...) {

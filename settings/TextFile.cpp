@@ -49,7 +49,7 @@ void TextFile::RewriteReplacing(const std::string& path)
     std::unique_ptr<RawFile> file;
     try {
         file = fs_.OpenWrite(temporary);
-    } catch (const EInOutError&) {
+    } catch (const InOutError&) {
         Rewrite(path);
         return;
     }
@@ -79,7 +79,7 @@ int TextFile::PeekByte()
 bool TextFile::Eof()
 {
     if (!file_ || writing_)
-        throw EInOutError(kFileNotOpen);
+        throw InOutError(kFileNotOpen);
     const int c = PeekByte();
     return c == -1 || c == 26;
 }
@@ -87,7 +87,7 @@ bool TextFile::Eof()
 std::string TextFile::ReadLine()
 {
     if (!file_ || writing_)
-        throw EInOutError(kFileNotOpen);
+        throw InOutError(kFileNotOpen);
     std::string line;
     for (;;) {
         const int c = PeekByte();
@@ -117,7 +117,7 @@ void TextFile::FlushBuffer()
 void TextFile::WriteLine(const std::string& text)
 {
     if (!file_ || !writing_)
-        throw EInOutError(kFileNotOpen);
+        throw InOutError(kFileNotOpen);
     auto put = [this](const char* data, std::size_t size) {
         while (size > 0) {
             if (len_ == sizeof buffer_)
@@ -136,7 +136,7 @@ void TextFile::WriteLine(const std::string& text)
 void TextFile::Close()
 {
     if (!file_)
-        throw EInOutError(kFileNotOpen);
+        throw InOutError(kFileNotOpen);
     if (!writing_) {
         auto file = std::move(file_);
         file->Close();

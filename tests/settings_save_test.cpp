@@ -70,9 +70,9 @@ TEST_F(SaveTest, GbIsRestoredAtTheNextStart)
     WriteBytes(path, kNormal);
     Save(2, "Gb");
     Load();
-    EXPECT_EQ(lists.size.ItemIndex(), 0);
-    EXPECT_EQ(lists.disk.SelectedText(), "D:");
-    EXPECT_EQ(lists.fon.ItemIndex(), 1);
+    EXPECT_EQ(lists.unit.ItemIndex(), 0);
+    EXPECT_EQ(lists.drive.SelectedText(), "D:");
+    EXPECT_EQ(lists.background.ItemIndex(), 1);
 }
 
 TEST_F(SaveTest, UnrecognisedLinesSurviveSavesOfOtherLines)
@@ -136,7 +136,7 @@ TEST_F(SaveTest, FileReadElsewhereIsNotReplacedUnderTheReader)
     bool thrown = false;
     try {
         Save(2, "Gb");
-    } catch (const EInOutError&) {
+    } catch (const InOutError&) {
         thrown = true;
     }
     EXPECT_EQ(thrown ? 1u : 0u, 1u - messages.shown.size());
@@ -182,7 +182,7 @@ public:
     public:
         explicit FailingFile(std::unique_ptr<RawFile> real) : real_(std::move(real)) {}
         std::size_t Read(char* buffer, std::size_t size) override { return real_->Read(buffer, size); }
-        void Write(const char*, std::size_t) override { throw EInOutError(kDiskFull); }
+        void Write(const char*, std::size_t) override { throw InOutError(kDiskFull); }
         void Flush() override { real_->Flush(); }
         void Close() override { real_->Close(); }
 
@@ -214,7 +214,7 @@ TEST_F(SaveTest, FailedWriteOutIsAnErrorAndTheOldFileStaysWhole)
 TEST_F(SaveTest, FailedDefaultsWriteOutLeavesNoTemporary)
 {
     FullDiskFileSystem full;
-    EXPECT_THROW(LoadSettings({full, path}, Targets()), EInOutError);
+    EXPECT_THROW(LoadSettings({full, path}, Targets()), InOutError);
     EXPECT_FALSE(Exists(TemporaryPathFor(path)));
 }
 

@@ -162,9 +162,9 @@ TEST_F(TextFileTest, CloseTwiceAndUseWhenClosedAre103)
     file.Reset(path);
     file.Close();
     ExpectInOutError([&] { file.Close(); }, 103, "I/O error 103");
-    EXPECT_THROW(file.ReadLine(), EInOutError);
-    EXPECT_THROW(file.Eof(), EInOutError);
-    EXPECT_THROW(file.WriteLine("x"), EInOutError);
+    EXPECT_THROW(file.ReadLine(), InOutError);
+    EXPECT_THROW(file.Eof(), InOutError);
+    EXPECT_THROW(file.WriteLine("x"), InOutError);
 }
 
 TEST_F(TextFileTest, WrongDirectionIsAnError)
@@ -172,10 +172,10 @@ TEST_F(TextFileTest, WrongDirectionIsAnError)
     WriteBytes(path, "a\r\n");
     TextFile file(fs);
     file.Reset(path);
-    EXPECT_THROW(file.WriteLine("x"), EInOutError);
+    EXPECT_THROW(file.WriteLine("x"), InOutError);
     file.Close();
     file.Rewrite(path);
-    EXPECT_THROW(file.ReadLine(), EInOutError);
+    EXPECT_THROW(file.ReadLine(), InOutError);
     file.Close();
 }
 
@@ -232,7 +232,7 @@ class InOutMessages : public ::testing::TestWithParam<MessageCase> {};
 TEST_P(InOutMessages, ByCode)
 {
     EXPECT_EQ(InOutErrorMessage(GetParam().code), GetParam().message);
-    const EInOutError e(GetParam().code);
+    const InOutError e(GetParam().code);
     EXPECT_EQ(std::string(e.what()), GetParam().message);
     EXPECT_EQ(e.ErrorCode(), GetParam().code);
 }

@@ -1,11 +1,11 @@
 #include "tests/support/Lists.h"
 
-#include "disk/ScanDisk.h"
+#include "disk/ScanDrives.h"
 #include "settings/TextFile.h"
 
 namespace marlune::testing {
 
-void SettingsTest::Scan() { ScanDrives(lists.disk, volumes); }
+void SettingsTest::Scan() { ScanDrives(lists.drive, volumes); }
 
 void SettingsTest::ExpectOnlySettingsFile() const
 {
