@@ -14,18 +14,9 @@
 #include "disk/SpaceQuery.h"
 #include "overlay/Screen.h"
 #include "settings/FileSystem.h"
+#include "settings/SettingsFile.h"
 
 namespace marlune {
-
-struct WindowControls {
-    ComboList& drive;
-    ComboList& unit;
-    ComboList& usedOrFree;
-    ComboList& background;
-    ComboList& textColour;
-    ComboList& interval;
-    Timer& timer;
-};
 
 struct WindowServices {
     const SpaceQuery& drives;
@@ -38,7 +29,7 @@ struct WindowServices {
 
 class MainWindow {
 public:
-    MainWindow(const WindowControls& controls, WindowServices services);
+    MainWindow(const SettingsTargets& controls, WindowServices services);
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
@@ -57,9 +48,9 @@ public:
 
 private:
     void SetIntervalFromList();
-    void SaveLine(int line, const std::optional<std::string>& text);
+    void SaveLine(ListId id);
 
-    WindowControls c_;
+    SettingsTargets c_;
     WindowServices s_;
 };
 

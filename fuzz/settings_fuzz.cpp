@@ -16,7 +16,6 @@
 #include "base/Exceptions.h"
 #include "app/MemoryList.h"
 #include "base/MessageDialog.h"
-#include "app/Selections.h"
 #include "base/Timer.h"
 #include "app/TypeAhead.h"
 #include "overlay/Palette.h"
@@ -56,7 +55,7 @@ std::string ReadAll(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-MemoryList Make(const ListSetup& s) { return MemoryList(s.entries, s.initialText); }
+MemoryList Make(ListId id) { return MemoryList(Row(id)); }
 
 // Six lines, each ended by CR LF, and no other CR or LF anywhere.
 bool SixCrLfLines(const std::string& bytes)
@@ -89,8 +88,8 @@ void FuzzSettings(std::uint8_t control, const std::uint8_t* data, std::size_t si
     if (readOnly)
         ::chmod(path.c_str(), 0444);
 
-    MemoryList disk = Make(DriveListSetup()), sizeList = Make(UnitListSetup()), style = Make(UsedOrFreeListSetup()),
-               background = Make(BackgroundListSetup()), color = Make(TextColourListSetup()), time = Make(IntervalListSetup());
+    MemoryList disk = Make(ListId::Drive), sizeList = Make(ListId::Unit), style = Make(ListId::UsedOrFree),
+               background = Make(ListId::Background), color = Make(ListId::TextColour), time = Make(ListId::Interval);
     for (const char* d : {"D:", "F:", "I:"})
         disk.Append(d);
     NullTimer device;
@@ -128,7 +127,7 @@ void FuzzSettings(std::uint8_t control, const std::uint8_t* data, std::size_t si
 
 void FuzzKeys(const std::uint8_t* data, std::size_t size)
 {
-    MemoryList lists[] = {Make(UsedOrFreeListSetup()), Make(BackgroundListSetup()), Make(IntervalListSetup()),
+    MemoryList lists[] = {Make(ListId::UsedOrFree), Make(ListId::Background), Make(ListId::Interval),
                           MemoryList({"C:", "D:", "E:"}, "C:")};
     MemoryList& list = lists[size ? data[0] % 4 : 0];
     for (std::size_t i = 1; i < size; ++i) {
