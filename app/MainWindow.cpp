@@ -9,7 +9,7 @@
 
 namespace marlune {
 
-MainWindow::MainWindow(const SettingsTargets& controls, WindowServices services) : c_(controls), s_(std::move(services)) {}
+MainWindow::MainWindow(const SettingsTargets& controls, WindowServices services) : c_(controls), s_(std::move(services)), painter_(s_.screen) {}
 
 void MainWindow::OnCreate()
 {
@@ -22,7 +22,7 @@ void MainWindow::AppendPresentDrives() { ScanDrives(c_.drive, s_.drives); }
 void MainWindow::EraseLastReading()
 {
     const Colour back = BackgroundColour(c_.background.ItemIndex());
-    PaintOverlayText(s_.screen, EraseRun(LastTextLength), back, back);
+    painter_.EraseLast(back);
 }
 
 void MainWindow::OnTick()
@@ -32,8 +32,7 @@ void MainWindow::OnTick()
     const Colour text = TextColour(c_.textColour.ItemIndex());
     const std::string reading = BuildReadingText(c_.drive.SelectedText(), c_.usedOrFree.ItemIndex(),
                                                  c_.unit.ItemIndex(), s_.drives, s_.regional);
-    LastTextLength = static_cast<std::int32_t>(reading.size());
-    PaintOverlayText(s_.screen, reading, text, back);
+    painter_.Paint(reading, text, back);
 }
 
 void MainWindow::SetIntervalFromList()

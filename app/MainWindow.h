@@ -12,6 +12,7 @@
 #include "base/Timer.h"
 #include "disk/RegionalSettings.h"
 #include "disk/SpaceQuery.h"
+#include "overlay/Painter.h"
 #include "overlay/Screen.h"
 #include "settings/FileSystem.h"
 #include "settings/SettingsFile.h"
@@ -46,12 +47,15 @@ public:
     void AppendPresentDrives();
     void EraseLastReading();
 
+    const ReadingPainter& Painter() const noexcept { return painter_; }
+
 private:
     void SetIntervalFromList();
     void SaveLine(ListId id);
 
     SettingsTargets c_;
     WindowServices s_;
+    ReadingPainter painter_;
 };
 
 // Each list's OnSelect handler, in ListId order: drive, unit, used or free, background, text colour, interval.

@@ -103,7 +103,6 @@ void BM_Tick(benchmark::State& state)
     NoDialog dialog;
     Comma comma;
     MainWindow form({disk, sizeList, style, background, color, time, timer}, {volumes, screen, files, dialog, comma, "unused"});
-    LastTextLength = 0;
     for (auto _ : state)
         form.OnTick();
     benchmark::DoNotOptimize(screen.drawn);

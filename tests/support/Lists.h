@@ -45,7 +45,7 @@ inline const std::string kFree = kFreeWord;
 // the test chooses before it scans them.
 class SettingsTest : public ::testing::Test {
 protected:
-    SettingsTest() : timer(device, kDescriptionInterval), path(dir / "Marlune.log") { LastTextLength = 0; }
+    SettingsTest() : timer(device, kDescriptionInterval), path(dir / "Marlune.log") {}
 
     // Appends the present drives to the drive list, as the start does before the load.
     void Scan();
