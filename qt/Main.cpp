@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/AutostartFile_posix.h"
 #include "app/CommandLine.h"
+#include "base/ConfigHome_posix.h"
 #include "disk/DriveMap.h"
 #include "disk/DriveMapFile.h"
 #include "qt/Application_qt.h"
@@ -26,6 +28,12 @@ int main(int argc, char** argv)
     case CommandAction::Drives:
         std::fputs(FormatDriveListing(LoadOrCreateDriveMap()).c_str(), stdout);
         return 0;
+    case CommandAction::Autostart: {
+        const CommandOutcome outcome = RunAutostartCommand(choice.autostart, ConfigHome(), RunningProgramPath());
+        std::fputs(outcome.out.c_str(), stdout);
+        std::fputs(outcome.err.c_str(), stderr);
+        return outcome.exitCode;
+    }
     case CommandAction::Refuse:
         std::fputs(choice.error.c_str(), stderr);
         return kUsageExitCode;
