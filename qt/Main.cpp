@@ -13,6 +13,7 @@
 #include "disk/DriveMapFile.h"
 #include "qt/Application_qt.h"
 #include "qt/MainForm_qt.h"
+#include "qt/SingleInstance_qt.h"
 
 int main(int argc, char** argv)
 {
@@ -44,6 +45,11 @@ int main(int argc, char** argv)
     for (const auto& [name, value] : StartEnvironment([](const char* n) { return std::getenv(n); }))
         ::setenv(name.c_str(), value.c_str(), 1);
 
+    // One copy per settings file and display: a later start shows the running one.
+    InstanceStart instance = qt::ClaimOrShowRunningCopy();
+    if (instance.handedOver)
+        return 0;
+
     // The toolkit sees no options: the command line is ours alone.
     int qtArgc = 1;
     qt::Application app(qtArgc, argv);
@@ -51,6 +57,7 @@ int main(int argc, char** argv)
     app.SetBoxes(&boxes);
     try {
         qt::MainForm form(boxes);
+        qt::ShowRequests requests(instance.lock.get(), form);
         form.ShowAtStart();
         return app.exec();
     } catch (const std::exception& e) {
