@@ -14,10 +14,13 @@ fail() { echo "package: $*" >&2; exit 1; }
 
 check_deb() {
   local build="${1:-$root/build/package}"
-  for tool in lintian desktop-file-validate appstreamcli man dpkg-deb; do
+  for tool in lintian desktop-file-validate appstreamcli man dpkg-deb dpkg-buildflags; do
     command -v "$tool" >/dev/null || fail "$tool is missing (run scripts/setup.sh)"
   done
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMARLUNE_TESTS=OFF -DMARLUNE_BENCH=OFF >/dev/null
+  # Built as Debian builds its packages: with dpkg-buildflags' hardening.
+  flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMARLUNE_TESTS=OFF -DMARLUNE_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
   cmake --build "$build" -j"$(nproc)" >/dev/null
   rm -f "$build"/marlune_*.deb
   (cd "$build" && cpack -G DEB >/dev/null)
