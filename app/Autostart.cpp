@@ -49,9 +49,20 @@ std::optional<std::string> AutostartEntryText(std::string_view program)
     for (const char c : program)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             return std::nullopt;
+    // TryExec: once the program is removed, the desktop skips the entry
+    // instead of failing at every login.
+    std::string tryExec;
+    for (const char c : program) {
+        if (c == '\\')
+            tryExec += '\\';
+        tryExec += c;
+    }
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Marlune\n"
+           "TryExec=" +
+           tryExec +
+           "\n"
            "Exec=" +
            DesktopExecArgument(program) +
            "\n"

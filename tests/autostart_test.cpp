@@ -46,6 +46,8 @@ TEST(AutostartTest, EntryStartsTheProgramAndRefusesAPathWithAControlCharacter)
     ASSERT_TRUE(text);
     EXPECT_EQ(text->rfind("[Desktop Entry]\nType=Application\n", 0), 0u) << *text;
     EXPECT_NE(text->find("\nExec=\"/opt/My Apps/marlune\"\n"), std::string::npos) << *text;
+    EXPECT_NE(text->find("\nTryExec=/opt/My Apps/marlune\n"), std::string::npos) << *text;
+    EXPECT_NE(AutostartEntryText("/opt/back\\slash")->find("\nTryExec=/opt/back\\\\slash\n"), std::string::npos);
     EXPECT_NE(text->find("\nName=Marlune\n"), std::string::npos);
     EXPECT_TRUE(AutostartEntryEnabled(*text));
     EXPECT_FALSE(AutostartEntryText("/opt/line\nbreak/marlune"));
