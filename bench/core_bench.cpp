@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/MainWindow.h"
-#include "app/MemoryList.h"
+#include "tests/support/MemoryList.h"
 #include "base/MessageDialog.h"
 #include "base/Timer.h"
 #include "disk/ReadingText.h"

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "base/Exceptions.h"
-#include "app/MemoryList.h"
+#include "tests/support/MemoryList.h"
 #include "base/MessageDialog.h"
 #include "base/Timer.h"
 #include "app/TypeAhead.h"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Exceptions.h"
-#include "app/MemoryList.h"
+#include "tests/support/MemoryList.h"
 #include "disk/DriveTable.h"
 #include "disk/ScanDrives.h"
 #include "disk/SpaceQuery.h"

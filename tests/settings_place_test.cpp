@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/MemoryList.h"
+#include "tests/support/MemoryList.h"
 #include "base/Exceptions.h"
 #include "disk/ScanDrives.h"
 #include "settings/SettingsFile.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/MemoryList.h"
+#include "tests/support/MemoryList.h"
 #include "base/Timer.h"
 #include "app/WindowDescription.h"
 #include "overlay/Painter.h"

@@ -1,4 +1,4 @@
-#include "app/MemoryList.h"
+#include "tests/support/MemoryList.h"
 
 #include <algorithm>
 
