@@ -26,6 +26,7 @@ public:
         ++calls;
         return {static_cast<SpaceValue>(123456789012LL + drive + (calls & 0xFFFF)), 499963174912LL};
     }
+    std::string Place(DriveNumberT) const override { return {}; }
     mutable std::int64_t calls = 0;
 };
 

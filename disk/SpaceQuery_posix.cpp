@@ -44,6 +44,11 @@ bool IsMountPoint(const char* path)
 
 StatvfsSpaceQuery::StatvfsSpaceQuery(Mounts mounts) : mounts_(std::move(mounts)) {}
 
+std::string StatvfsSpaceQuery::Place(DriveNumberT drive) const
+{
+    return drive >= 3 && drive <= 9 ? mounts_[drive - 3] : std::string();
+}
+
 SpaceFigures StatvfsSpaceQuery::Query(DriveNumberT drive) const
 {
     const char* path = nullptr;

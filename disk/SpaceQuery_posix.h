@@ -17,6 +17,7 @@ public:
     using Mounts = DriveMounts;
     explicit StatvfsSpaceQuery(Mounts mounts);
     SpaceFigures Query(DriveNumberT drive) const override;
+    std::string Place(DriveNumberT drive) const override;
 
 private:
     Mounts mounts_;

@@ -18,6 +18,8 @@ public:
                 reinterpret_cast<void*>(::GetProcAddress(kernel, "GetDiskFreeSpaceExA")));
     }
 
+    std::string Place(DriveNumberT) const override { return {}; }
+
     SpaceFigures Query(DriveNumberT drive) const override
     {
         char root[4] = {0, ':', '\\', 0};

@@ -15,9 +15,7 @@
 #include <climits>
 
 #include "app/AppRules.h"
-#include "disk/DriveMapFile.h"
 #include "disk/DriveTable.h"
-#include "disk/SpaceQuery_posix.h"
 #include "qt/QtColour_qt.h"
 #include "qt/QtText_qt.h"
 
@@ -63,21 +61,20 @@ MainForm::MainForm(Boxes& boxes) : QWidget(nullptr, kWindowFlags), boxes_(boxes)
     const QScreen* screen = QGuiApplication::primaryScreen();
     BuildControls(screen ? screen->logicalDotsPerInchY() : 96.0);
 
-    // One read of the drives file serves both the queries and the tooltips.
-    const DriveMounts mounts = LoadOrCreateDriveMap();
-    drives_ = std::make_unique<StatvfsSpaceQuery>(mounts);
-    files_ = MakePlatformFileSystem();
-    regional_ = MakePlatformRegionalSettings();
+    PlatformServices services{MakePlatformSpaceQuery(), MakePlatformFileSystem(), MakePlatformRegionalSettings(),
+                              PlatformSettingsPath()};
     TimerDevice& device = *this;
-    tickTimer_ = std::make_unique<Timer>(device, kDescriptionInterval);
-
-    form_ = std::make_unique<MainWindow>(
-        SettingsTargets{*lists_[0], *lists_[1], *lists_[2], *lists_[3], *lists_[4], *lists_[5], *tickTimer_},
-        WindowServices{*drives_, screen_, *files_, boxes_, *regional_, PlatformSettingsPath()});
+    core_ = std::make_unique<WindowCore>(
+        FrontEndPieces{{lists_[0], lists_[1], lists_[2], lists_[3], lists_[4], lists_[5]},
+                       screen_,
+                       boxes_,
+                       device,
+                       [this](std::exception_ptr error) { boxes_.ShowException(error); }},
+        std::move(services));
     boxes_.SetMainWindow(this);
 
-    Guarded([this] { form_->OnCreate(); });
-    Guarded([this, &mounts] { ShowDriveMounts(mounts); });
+    core_->Guarded([this] { core_->Window().OnCreate(); });
+    core_->Guarded([this] { ShowDrivePlaces(); });
     // The first control in tab order has the focus when the window first shows.
     lists_[0]->setFocus(Qt::OtherFocusReason);
 }
@@ -85,8 +82,7 @@ MainForm::MainForm(Boxes& boxes) : QWidget(nullptr, kWindowFlags), boxes_(boxes)
 MainForm::~MainForm()
 {
     timer_.stop();
-    form_.reset();
-    tickTimer_.reset();
+    core_.reset();
 }
 
 void MainForm::BuildControls(double dpi)
@@ -130,12 +126,14 @@ void MainForm::BuildControls(double dpi)
             button_->setGeometry(place);
             button_->setAutoDefault(true);  // Enter clicks it while it has the focus
             button_->setCursor(Qt::PointingHandCursor);
-            connect(button_, &QPushButton::clicked, this, [this] { Guarded([this] { form_->OnAboutClick(); }); });
+            connect(button_, &QPushButton::clicked, this,
+                    [this] { core_->Guarded([this] { core_->Window().OnAboutClick(); }); });
             break;
         }
         case ControlKind::List: {
             const auto index = static_cast<std::size_t>(c.list);
-            auto* list = new ComboBox(this, [this, index] { Guarded([this, index] { ((*form_).*kSelectHandlers[index])(); }); });
+            auto* list = new ComboBox(
+                this, [this, index] { core_->Guarded([this, index] { (core_->Window().*kSelectHandlers[index])(); }); });
             list->setObjectName(QString::fromLatin1(c.name));
             list->setFont(c.font == &kColourListFont ? colourListFont : listFont);
             SetOwnColour(*list, *c.font, QPalette::Text);
@@ -151,7 +149,7 @@ void MainForm::BuildControls(double dpi)
     }
 }
 
-void MainForm::ShowDriveMounts(const DriveMounts& mounts)
+void MainForm::ShowDrivePlaces()
 {
     // Linux has no drive letters: each entry's tooltip names the mount point
     // its letter stands for.
@@ -159,7 +157,7 @@ void MainForm::ShowDriveMounts(const DriveMounts& mounts)
     for (int i = 0; i < disk.count(); ++i) {
         const DriveNumberT number = DriveNumber(disk.Item(i));
         if (number >= 3 && number <= 9)
-            disk.setItemData(i, QString::fromStdString(mounts[number - 3]), Qt::ToolTipRole);
+            disk.setItemData(i, QString::fromStdString(core_->Drives().Place(number)), Qt::ToolTipRole);
     }
     auto follow = [&disk](int index) { disk.setToolTip(index < 0 ? QString() : disk.itemData(index, Qt::ToolTipRole).toString()); };
     connect(&disk, &QComboBox::currentIndexChanged, &disk, follow);
@@ -168,20 +166,10 @@ void MainForm::ShowDriveMounts(const DriveMounts& mounts)
 
 void MainForm::ShowAtStart() { showMinimized(); }
 
-template <typename Handler>
-void MainForm::Guarded(Handler handler)
-{
-    try {
-        handler();
-    } catch (...) {
-        boxes_.ShowException(std::current_exception());
-    }
-}
-
 void MainForm::Tick()
 {
     ++ticks_;
-    tickErrors_.Run(
+    core_->Tick(
         [this] {
             // What the tick painted shows even when its draw failed half way.
             struct Present {
@@ -195,9 +183,8 @@ void MainForm::Tick()
                 }
             } present{screen_};
             screen_.BeginTick();
-            form_->OnTick();
-        },
-        [this](std::exception_ptr error) { boxes_.ShowException(error); });
+            core_->Window().OnTick();
+        });
 }
 
 void MainForm::Start(std::uint32_t intervalMs)

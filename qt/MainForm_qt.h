@@ -10,11 +10,9 @@
 #include <array>
 #include <memory>
 
-#include "app/MainWindow.h"
+#include "app/WindowCore.h"
 #include "app/WindowDescription.h"
-#include "app/TickErrorGate.h"
 #include "base/Timer.h"
-#include "disk/DriveMap.h"
 #include "qt/Boxes_qt.h"
 #include "qt/ComboBox_qt.h"
 #include "qt/Screen_qt.h"
@@ -48,11 +46,9 @@ private:
     void Start(std::uint32_t intervalMs) override;
     void Stop() noexcept override;
 
-    template <typename Handler>
-    void Guarded(Handler handler);
     void Tick();
     void BuildControls(double dpi);
-    void ShowDriveMounts(const DriveMounts& mounts);
+    void ShowDrivePlaces();
     void Centre();
 
     Boxes& boxes_;
@@ -63,13 +59,8 @@ private:
     int interval_ = 0;
 
     OverlayScreen screen_;
-    std::unique_ptr<SpaceQuery> drives_;
-    std::unique_ptr<FileSystem> files_;
-    std::unique_ptr<RegionalSettings> regional_;
-    std::unique_ptr<Timer> tickTimer_;
-    std::unique_ptr<MainWindow> form_;
+    std::unique_ptr<WindowCore> core_;
 
-    TickErrorGate tickErrors_;
     bool placed_ = false;
     int ticks_ = 0;
 };

@@ -146,6 +146,11 @@ TEST_F(DriveMapFileTest, ThePlatformQueryUsesTheFile)
     EXPECT_EQ(DriveSize(*query, 5), -1);
     EXPECT_EQ(DriveFree(*query, 5), -1);
     EXPECT_EQ(DriveSize(*query, 6), -1);
+    // What the drive list's tooltips show for each letter.
+    EXPECT_EQ(query->Place(3), "/");
+    EXPECT_EQ(query->Place(5), config.path());
+    EXPECT_EQ(query->Place(6), "");
+    EXPECT_EQ(query->Place(0), "");
 }
 
 // ---- the not-mounted rule on real mounts ----

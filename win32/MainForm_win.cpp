@@ -77,8 +77,7 @@ MainForm::MainForm(Application& app, HINSTANCE instance) : app_(app), instance_(
 
 MainForm::~MainForm()
 {
-    form_.reset();
-    timer_.reset();
+    core_.reset();
     if (hwnd_)
         ::DestroyWindow(hwnd_);
 }
@@ -94,24 +93,20 @@ void MainForm::Create()
 
     BuildControls(ScreenDpi());
 
-    drives_ = MakePlatformSpaceQuery();
-    files_ = MakePlatformFileSystem();
-    regional_ = MakePlatformRegionalSettings();
+    PlatformServices services{MakePlatformSpaceQuery(), MakePlatformFileSystem(), MakePlatformRegionalSettings(),
+                              PlatformSettingsPath()};
     TimerDevice& device = *this;
     MessageDialog& messages = *this;
-    try {
-        timer_ = std::make_unique<Timer>(device, kDescriptionInterval);
-    } catch (...) {
-        app_.ShowException(std::current_exception());
-        timer_ = std::make_unique<Timer>(device, 0);
-    }
-
-    form_ = std::make_unique<MainWindow>(
-        SettingsTargets{lists_[0], lists_[1], lists_[2], lists_[3], lists_[4], lists_[5], *timer_},
-        WindowServices{*drives_, screen_, *files_, messages, *regional_, PlatformSettingsPath()});
+    core_ = std::make_unique<WindowCore>(
+        FrontEndPieces{{&lists_[0], &lists_[1], &lists_[2], &lists_[3], &lists_[4], &lists_[5]},
+                       screen_,
+                       messages,
+                       device,
+                       [this](std::exception_ptr error) { app_.ShowException(error); }},
+        std::move(services));
     app_.SetMainWindow(hwnd_);
 
-    Guarded([this] { form_->OnCreate(); });
+    core_->Guarded([this] { core_->Window().OnCreate(); });
     lists_[static_cast<int>(ListId::Drive)].FitDropDown(kMaxDropDownRows);
 }
 
@@ -166,7 +161,9 @@ void MainForm::BuildControls(int dpi)
                 nullptr);
             SetFont(combo, c.font == &kColourListFont ? colourListFont_ : listFont_);
             ComboBox& list = lists_[index];
-            list.Attach(combo, [this, index] { Guarded([this, index] { ((*form_).*kSelectHandlers[index])(); }); });
+            list.Attach(combo, [this, index] {
+                core_->Guarded([this, index] { (core_->Window().*kSelectHandlers[index])(); });
+            });
             SetUpList(list, Row(c.list));
             list.FitDropDown(kMaxDropDownRows);
             break;
@@ -175,19 +172,9 @@ void MainForm::BuildControls(int dpi)
     }
 }
 
-template <typename Handler>
-void MainForm::Guarded(Handler handler)
-{
-    try {
-        handler();
-    } catch (...) {
-        app_.ShowException(std::current_exception());
-    }
-}
-
 void MainForm::Tick()
 {
-    tickErrors_.Run([this] { form_->OnTick(); }, [this](std::exception_ptr error) { app_.ShowException(error); });
+    core_->Tick([this] { core_->Window().OnTick(); });
 }
 
 void MainForm::Start(std::uint32_t intervalMs)
@@ -230,7 +217,7 @@ LRESULT MainForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_TIMER:
-        if (wParam == kTimerId && form_)
+        if (wParam == kTimerId && core_)
             Tick();
         return 0;
 
@@ -238,7 +225,7 @@ LRESULT MainForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         const int id = LOWORD(wParam);
         const int code = HIWORD(wParam);
         if (id == kButtonId && code == BN_CLICKED) {
-            Guarded([this] { form_->OnAboutClick(); });
+            core_->Guarded([this] { core_->Window().OnAboutClick(); });
             return 0;
         }
         if (code == CBN_SELCHANGE)

@@ -11,10 +11,9 @@
 #include "win32/Application_win.h"
 #include "win32/BaseWindow_win.h"
 #include "win32/ComboBox_win.h"
-#include "app/MainWindow.h"
+#include "app/WindowCore.h"
 #include "win32/GdiGuards_win.h"
 #include "base/MessageDialog.h"
-#include "app/TickErrorGate.h"
 #include "base/Timer.h"
 #include "win32/Screen_win.h"
 
@@ -39,8 +38,6 @@ private:
     // MessageDialog
     void ShowMessage(const std::string& text) override { app_.ShowMessage(text); }
 
-    template <typename Handler>
-    void Guarded(Handler handler);
     void Tick();
     void BuildControls(int dpi);
     ComboBox* ListOf(HWND control);
@@ -55,14 +52,9 @@ private:
     Font windowFont_, listFont_, colourListFont_, labelFont_;
 
     WindowsScreen screen_;
-    std::unique_ptr<SpaceQuery> drives_;
-    std::unique_ptr<FileSystem> files_;
-    std::unique_ptr<RegionalSettings> regional_;
-    std::unique_ptr<Timer> timer_;
-    std::unique_ptr<MainWindow> form_;
+    std::unique_ptr<WindowCore> core_;
 
     HWND lastFocus_ = nullptr;
-    TickErrorGate tickErrors_;
 };
 
 }  // namespace marlune::win

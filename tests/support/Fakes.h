@@ -34,6 +34,7 @@ public:
     void Script(DriveNumberT drive, SpaceFigures answer) { scripted_[drive].push_back(answer); }
 
     SpaceFigures Query(DriveNumberT drive) const override;
+    std::string Place(DriveNumberT) const override { return {}; }
 
     // Drive numbers in the order they were queried.
     const std::vector<DriveNumberT>& Calls() const { return calls_; }

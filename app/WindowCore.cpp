@@ -1,0 +1,23 @@
+#include "app/WindowCore.h"
+
+#include "app/WindowDescription.h"
+
+namespace marlune {
+
+WindowCore::WindowCore(const FrontEndPieces& pieces, PlatformServices services)
+    : showError_(pieces.showError), services_(std::move(services))
+{
+    try {
+        timer_ = std::make_unique<Timer>(pieces.timerDevice, kDescriptionInterval);
+    } catch (...) {
+        showError_(std::current_exception());
+        timer_ = std::make_unique<Timer>(pieces.timerDevice, 0);
+    }
+    const auto& l = pieces.lists;
+    window_ = std::make_unique<MainWindow>(
+        SettingsTargets{*l[0], *l[1], *l[2], *l[3], *l[4], *l[5], *timer_},
+        WindowServices{*services_.drives, pieces.screen, *services_.files, pieces.messages, *services_.regional,
+                       services_.settingsPath});
+}
+
+}  // namespace marlune
