@@ -4,76 +4,48 @@
 
 #include <windows.h>
 
+#include "base/UniqueResource.h"
+
 namespace marlune::win {
 
-// A device context from GetDC, given back with ReleaseDC.
-class WindowDc {
-public:
-    explicit WindowDc(HWND window) noexcept : window_(window), dc_(::GetDC(window)) {}
-    WindowDc(const WindowDc&) = delete;
-    WindowDc& operator=(const WindowDc&) = delete;
-    ~WindowDc()
-    {
-        if (dc_)
-            ::ReleaseDC(window_, dc_);
-    }
-    HDC get() const noexcept { return dc_; }
-    explicit operator bool() const noexcept { return dc_ != nullptr; }
+inline void ReleaseScreenDc(HDC dc) noexcept { ::ReleaseDC(nullptr, dc); }
 
-private:
-    HWND window_;
-    HDC dc_;
-};
+// The whole screen's device context: ScreenDc(::GetDC(nullptr)), given back
+// with ReleaseDC.
+using ScreenDc = UniqueResource<HDC, &ReleaseScreenDc>;
+
+template <typename Handle>
+void DeleteGdiObject(Handle handle) noexcept
+{
+    ::DeleteObject(handle);
+}
 
 // A font, brush or other GDI object we created, deleted with DeleteObject.
 template <typename Handle>
-class GdiObject {
-public:
-    explicit GdiObject(Handle handle = nullptr) noexcept : handle_(handle) {}
-    GdiObject(const GdiObject&) = delete;
-    GdiObject& operator=(const GdiObject&) = delete;
-    GdiObject(GdiObject&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
-    GdiObject& operator=(GdiObject&& other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            handle_ = other.handle_;
-            other.handle_ = nullptr;
-        }
-        return *this;
-    }
-    ~GdiObject() { reset(); }
-    void reset() noexcept
-    {
-        if (handle_)
-            ::DeleteObject(handle_);
-        handle_ = nullptr;
-    }
-    Handle get() const noexcept { return handle_; }
-    explicit operator bool() const noexcept { return handle_ != nullptr; }
-
-private:
-    Handle handle_;
-};
+using GdiObject = UniqueResource<Handle, &DeleteGdiObject<Handle>>;
 
 using Font = GdiObject<HFONT>;
 using Brush = GdiObject<HBRUSH>;
 
-// An object selected into a device context; the one it replaced goes back in.
-class Selection {
-public:
-    Selection(HDC dc, HGDIOBJ object) noexcept : dc_(dc), previous_(::SelectObject(dc, object)) {}
-    Selection(const Selection&) = delete;
-    Selection& operator=(const Selection&) = delete;
-    ~Selection()
-    {
-        if (previous_ && previous_ != HGDI_ERROR)
-            ::SelectObject(dc_, previous_);
-    }
-
-private:
-    HDC dc_;
-    HGDIOBJ previous_;
+// An object selected into a device context and the one it replaced, which
+// goes back in at the end.
+struct SelectedObject {
+    HDC dc;
+    HGDIOBJ previous;
+    bool operator==(const SelectedObject&) const = default;
 };
+
+inline void Deselect(SelectedObject s) noexcept { ::SelectObject(s.dc, s.previous); }
+
+using Selection = UniqueResource<SelectedObject, &Deselect>;
+
+// Selects the object; a refused selection has nothing to put back.
+inline Selection Select(HDC dc, HGDIOBJ object) noexcept
+{
+    HGDIOBJ previous = ::SelectObject(dc, object);
+    if (previous == nullptr || previous == HGDI_ERROR)
+        return Selection();
+    return Selection(SelectedObject{dc, previous});
+}
 
 }  // namespace marlune::win

@@ -24,10 +24,10 @@ constexpr int kButtonId = 107;
 
 bool FaceIs(HFONT font, const char* face)
 {
-    WindowDc dc(nullptr);
+    ScreenDc dc(::GetDC(nullptr));
     if (!dc)
         return true;
-    Selection selected(dc.get(), font);
+    const Selection selected = Select(dc.get(), font);
     wchar_t actual[LF_FACESIZE] = {};
     ::GetTextFaceW(dc.get(), LF_FACESIZE, actual);
     return ::lstrcmpiW(actual, Widen(face).c_str()) == 0;
@@ -58,9 +58,9 @@ Font MakeFont(const FontDescription& d, int height)
 SIZE TextSize(HFONT font, const std::wstring& text)
 {
     SIZE size{};
-    WindowDc dc(nullptr);
+    ScreenDc dc(::GetDC(nullptr));
     if (dc) {
-        Selection selected(dc.get(), font);
+        const Selection selected = Select(dc.get(), font);
         ::GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
     }
     return size;

@@ -11,7 +11,7 @@ namespace marlune::win {
 // 96, the unscaled screen, where no screen device context can be had.
 inline int ScreenDpi()
 {
-    WindowDc dc(nullptr);
+    ScreenDc dc(::GetDC(nullptr));
     return dc ? ::GetDeviceCaps(dc.get(), LOGPIXELSY) : 96;
 }
 

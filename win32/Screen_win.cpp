@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <optional>
 
 #include "base/Exceptions.h"
 #include "win32/GdiGuards_win.h"
@@ -17,7 +16,7 @@ constexpr int kOverlayPoints = 10;
 
 class WindowsSurface final : public ScreenSurface {
 public:
-    WindowsSurface(int fontHeight) : dc_(nullptr)
+    WindowsSurface(int fontHeight) : dc_(::GetDC(nullptr))
     {
         if (!dc_)
             throw InvalidOperation(kCanvasNoDrawing);
@@ -30,9 +29,9 @@ public:
         lf.lfQuality = DEFAULT_QUALITY;
         lf.lfPitchAndFamily = DEFAULT_PITCH;
         std::strcpy(lf.lfFaceName, "Arial Black");
-        font_ = win::Font(::CreateFontIndirectA(&lf));
+        font_ = Font(::CreateFontIndirectA(&lf));
         if (font_)
-            selected_.emplace(dc_.get(), font_.get());
+            selected_ = Select(dc_.get(), font_.get());
     }
 
     std::int32_t ScreenWidth() const override { return ::GetSystemMetrics(SM_CXSCREEN); }
@@ -47,16 +46,16 @@ public:
     }
 
 private:
-    win::WindowDc dc_;
-    win::Font font_;
-    std::optional<win::Selection> selected_;  // declared last: deselected first
+    ScreenDc dc_;
+    Font font_;
+    Selection selected_;  // declared last: deselected first
 };
 
 }  // namespace
 
 WindowsScreen::WindowsScreen()
 {
-    fontHeight_ = static_cast<int>(std::lround(kOverlayPoints * win::ScreenDpi() / 72.0));
+    fontHeight_ = static_cast<int>(std::lround(kOverlayPoints * ScreenDpi() / 72.0));
 }
 
 std::unique_ptr<ScreenSurface> WindowsScreen::Acquire() { return std::make_unique<WindowsSurface>(fontHeight_); }

@@ -146,8 +146,8 @@ OverlayFont::OverlayFont() {
   lf.lfWeight = FW_NORMAL;
   lf.lfCharSet = DEFAULT_CHARSET;
   lstrcpyA(lf.lfFaceName, "Arial Black");
-  font = CreateFontIndirectA(&lf);
-  HGDIOBJ old = SelectObject(dc, font);
+  font.reset(CreateFontIndirectA(&lf));
+  HGDIOBJ old = SelectObject(dc, font.get());
   TEXTMETRICA tm{};
   GetTextMetricsA(dc, &tm);
   cellHeight = tm.tmHeight;
@@ -155,14 +155,12 @@ OverlayFont::OverlayFont() {
   ReleaseDC(nullptr, dc);
 }
 
-OverlayFont::~OverlayFont() { DeleteObject(font); }
-
 int ReferenceY() { return kOverlayY + OverlayFont().cellHeight + 12; }
 
 void PaintReading(const std::string& text, COLORREF textColour, COLORREF background, int x, int y) {
   OverlayFont of;
   HDC screen = GetDC(nullptr);
-  HGDIOBJ oldFont = SelectObject(screen, of.font);
+  HGDIOBJ oldFont = SelectObject(screen, of.font.get());
   SetTextColor(screen, textColour);
   SetBkColor(screen, background);
   SetBkMode(screen, OPAQUE);
@@ -205,7 +203,7 @@ int OverlayMismatch(const std::string& text, COLORREF textColour, COLORREF backg
 int MismatchAt(int x0, int y0, const std::string& text, COLORREF textColour, COLORREF background) {
   OverlayFont of;
   HDC screen = GetDC(nullptr);
-  HGDIOBJ oldFont = SelectObject(screen, of.font);
+  HGDIOBJ oldFont = SelectObject(screen, of.font.get());
   SIZE ext{};
   GetTextExtentPoint32A(screen, text.c_str(), static_cast<int>(text.size()), &ext);
   SelectObject(screen, oldFont);

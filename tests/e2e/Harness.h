@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/UniqueResource.h"
+
 namespace e2e {
 
 using Bytes = std::string;  // raw file content, Windows-1251 where it is text
@@ -61,13 +63,11 @@ std::string ColourName(COLORREF c);
 
 // The overlay's place and the cell height of its font, as this process gets
 // the font from the same request the program makes.
+inline void DeleteFont(HFONT font) noexcept { DeleteObject(font); }
 struct OverlayFont {
-  HFONT font = nullptr;
+  marlune::UniqueResource<HFONT, &DeleteFont> font;
   int cellHeight = 0;
   OverlayFont();
-  ~OverlayFont();
-  OverlayFont(const OverlayFont&) = delete;
-  OverlayFont& operator=(const OverlayFont&) = delete;
 };
 int OverlayX();
 constexpr int kOverlayY = 7;

@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(E2E, OverlayFontIsAHeavyFace) {
   OverlayFont of;
   HDC screen = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(screen, of.font);
+  HGDIOBJ old = SelectObject(screen, of.font.get());
   unsigned char os2[6] = {};
   const DWORD got = GetFontData(screen, 0x322F534F /* "OS/2" */, 0, os2, sizeof os2);
   std::string name = "?";

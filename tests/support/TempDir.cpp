@@ -113,11 +113,11 @@ std::int64_t ModifiedSeconds(const std::string& path)
 ForeignLock::ForeignLock(const std::string& path, bool exclusive)
     : fd_(::open(path.c_str(), exclusive ? O_RDWR : O_RDONLY))
 {
-    if (fd_ < 0 || ::flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0)
+    if (!fd_ || ::flock(fd_.get(), exclusive ? LOCK_EX : LOCK_SH) != 0)
         throw std::runtime_error("cannot lock " + path);
 }
 
-ForeignLock::~ForeignLock() { ::close(fd_); }
+void ForeignLock::Close(int fd) noexcept { ::close(fd); }
 
 bool CanLockExclusively(const std::string& path)
 {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/UniqueResource.h"
+
 namespace marlune::testing {
 
 class TempDir {
@@ -41,12 +43,11 @@ std::int64_t ModifiedSeconds(const std::string& path);
 class ForeignLock {
 public:
     ForeignLock(const std::string& path, bool exclusive);
-    ~ForeignLock();
-    ForeignLock(const ForeignLock&) = delete;
-    ForeignLock& operator=(const ForeignLock&) = delete;
 
 private:
-    int fd_;
+    static void Close(int fd) noexcept;
+    static constexpr int NoDescriptor() noexcept { return -1; }
+    UniqueResource<int, &ForeignLock::Close, &ForeignLock::NoDescriptor> fd_;
 };
 
 // Whether someone else could take the file for writing right now.
