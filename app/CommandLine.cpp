@@ -5,12 +5,6 @@
 namespace marlune {
 
 namespace {
-bool IsSet(const EnvironmentReader& getenv, const char* name)
-{
-    const char* value = getenv(name);
-    return value != nullptr && *value != '\0';
-}
-
 CommandChoice Refuse(const std::string& what)
 {
     return {CommandAction::Refuse, "marlune: " + what + "\nTry 'marlune --help'.\n"};
@@ -74,16 +68,5 @@ std::string HelpText()
 }
 
 std::string VersionText() { return std::string("Marlune ") + kVersion + "\n"; }
-
-std::vector<std::pair<std::string, std::string>> StartEnvironment(const EnvironmentReader& getenv)
-{
-    std::vector<std::pair<std::string, std::string>> settings;
-    if (IsSet(getenv, "WAYLAND_DISPLAY") && !IsSet(getenv, "QT_QPA_PLATFORM"))
-        settings.emplace_back("QT_QPA_PLATFORM", "xcb");
-    if (!IsSet(getenv, "QT_ENABLE_HIGHDPI_SCALING") && !IsSet(getenv, "QT_SCALE_FACTOR") &&
-        !IsSet(getenv, "QT_SCREEN_SCALE_FACTORS"))
-        settings.emplace_back("QT_ENABLE_HIGHDPI_SCALING", "0");
-    return settings;
-}
 
 }  // namespace marlune

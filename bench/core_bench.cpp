@@ -48,7 +48,7 @@ private:
 class MemoryScreen final : public Screen {
 public:
     std::unique_ptr<ScreenSurface> Acquire() override { return std::make_unique<MemorySurface>(drawn); }
-    Colour SystemColourValue(std::uint32_t number) const override { return 0x00102030u + number; }
+    Colour SystemColourValue(SystemColourId id) const override { return 0x00102030u + static_cast<Colour>(id); }
     std::size_t drawn = 0;
 };
 

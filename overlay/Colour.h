@@ -16,8 +16,12 @@ constexpr Colour Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b)
 constexpr Colour SystemColour(std::uint32_t number) { return kSystemColourFlag | number; }
 constexpr bool IsSystemColour(Colour c) { return (c & kSystemColourFlag) != 0; }
 
+// The two colours of the desktop's scheme the overlay paints in, looked up
+// when painting. Their numbers are the ones Windows gives them.
+enum class SystemColourId : std::uint32_t { Desktop = 1, WindowText = 8 };
+
 inline constexpr Colour kWhite = Rgb(255, 255, 255);
-inline constexpr Colour kDesktopColour = SystemColour(1);  // the desktop's colour
-inline constexpr Colour kWindowTextColour = SystemColour(8);
+inline constexpr Colour kDesktopColour = SystemColour(static_cast<std::uint32_t>(SystemColourId::Desktop));
+inline constexpr Colour kWindowTextColour = SystemColour(static_cast<std::uint32_t>(SystemColourId::WindowText));
 
 }  // namespace marlune

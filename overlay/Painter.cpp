@@ -7,7 +7,7 @@ namespace marlune {
 Colour ResolveColour(Colour colour, const Screen& screen)
 {
     if (IsSystemColour(colour))
-        return screen.SystemColourValue(colour & ~kSystemColourFlag);
+        return screen.SystemColourValue(static_cast<SystemColourId>(colour & ~kSystemColourFlag));
     return colour;
 }
 

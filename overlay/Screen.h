@@ -25,8 +25,8 @@ public:
     // Throws InvalidOperation("Canvas does not allow drawing") when the
     // screen cannot be had.
     virtual std::unique_ptr<ScreenSurface> Acquire() = 0;
-    // The current RGB value of a system colour.
-    virtual Colour SystemColourValue(std::uint32_t number) const = 0;
+    // The current RGB value of one of the scheme's colours.
+    virtual Colour SystemColourValue(SystemColourId id) const = 0;
 };
 
 }  // namespace marlune

@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "qt/Boxes_qt.h"
+#include "qt/StartEnvironment_qt.h"  // what the entry sets before the application starts
 
 namespace marlune::qt {
 

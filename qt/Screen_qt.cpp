@@ -187,27 +187,13 @@ std::unique_ptr<ScreenSurface> OverlayScreen::Acquire()
     return std::make_unique<OverlaySurface>(*this, *primary);
 }
 
-Colour OverlayScreen::SystemColourValue(std::uint32_t number) const
+Colour OverlayScreen::SystemColourValue(SystemColourId id) const
 {
     // The desktop has no colour table of its own: the application palette,
     // which follows the desktop's colour scheme, stands in for it.
     const QPalette palette = QGuiApplication::palette();
-    switch (number) {
-    case 1:   // the desktop
-    case 15:  // button face
-        return FromQColor(palette.color(QPalette::Active, QPalette::Window));
-    case 5:  // window background
-        return FromQColor(palette.color(QPalette::Active, QPalette::Base));
-    case 13:
-        return FromQColor(palette.color(QPalette::Active, QPalette::Highlight));
-    case 14:
-        return FromQColor(palette.color(QPalette::Active, QPalette::HighlightedText));
-    case 18:
-        return FromQColor(palette.color(QPalette::Active, QPalette::ButtonText));
-    case 8:  // window text
-    default:
-        return FromQColor(palette.color(QPalette::Active, QPalette::WindowText));
-    }
+    const QPalette::ColorRole role = id == SystemColourId::Desktop ? QPalette::Window : QPalette::WindowText;
+    return FromQColor(palette.color(QPalette::Active, role));
 }
 
 void OverlayScreen::EndTick()

@@ -14,7 +14,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "app/OverlayFrame.h"
+#include "qt/OverlayFrame_qt.h"
 #include "overlay/Screen.h"
 
 struct xcb_connection_t;
@@ -76,7 +76,7 @@ public:
     OverlayScreen& operator=(const OverlayScreen&) = delete;
 
     std::unique_ptr<ScreenSurface> Acquire() override;
-    Colour SystemColourValue(std::uint32_t number) const override;
+    Colour SystemColourValue(SystemColourId id) const override;
 
     // A tick's paint steps collect between these; the end shows them.
     void BeginTick() { pending_.Clear(); }

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/OverlayFrame.h"
+#include "qt/OverlayFrame_qt.h"
 
-namespace marlune {
+namespace marlune::qt {
 namespace {
 
 OverlayBox Box(int left, int width, const char* text, Colour fg = Rgb(0, 255, 0), Colour bg = Rgb(0, 0, 0))
@@ -59,4 +59,4 @@ TEST(OverlayFrameTest, FramesDifferByAnyTextColourOrPlace)
 }
 
 }  // namespace
-}  // namespace marlune
+}  // namespace marlune::qt

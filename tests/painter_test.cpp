@@ -26,8 +26,8 @@ protected:
                {ticking, screen, files, messages, comma, path})
     {
         ticking.Set(3, kGiB, 256 * kMiB);
-        screen.systemColours[1] = kDesktop;
-        screen.systemColours[8] = kWindowTextRgb;
+        screen.systemColours[SystemColourId::Desktop] = kDesktop;
+        screen.systemColours[SystemColourId::WindowText] = kWindowTextRgb;
     }
 
     void Select(std::int32_t disk, std::int32_t size, std::int32_t style, std::int32_t background, std::int32_t color)
@@ -96,7 +96,7 @@ TEST_F(TickTest, NoColourSelectedGivesWhiteBackgroundAndWindowText)
     // The window-text colour is looked up as system colour 8 when painting.
     EXPECT_EQ(screen.draws[2].textRgb, kWindowTextRgb);
     EXPECT_EQ(screen.draws[2].backRgb, Rgb(255, 255, 255));
-    EXPECT_NE(std::find(screen.systemColourQueries.begin(), screen.systemColourQueries.end(), 8u),
+    EXPECT_NE(std::find(screen.systemColourQueries.begin(), screen.systemColourQueries.end(), SystemColourId::WindowText),
               screen.systemColourQueries.end());
 }
 
@@ -107,7 +107,7 @@ TEST_F(TickTest, DesktopBackgroundFollowsTheSystemAtEachPaint)
     ASSERT_EQ(screen.draws.size(), 1u);
     EXPECT_EQ(screen.draws[0].backRgb, kDesktop);
 
-    screen.systemColours[1] = 0x00010203u;  // the user changes the desktop colour
+    screen.systemColours[SystemColourId::Desktop] = 0x00010203u;  // the user changes the desktop colour
     form.OnTick();
     ASSERT_EQ(screen.draws.size(), 3u);
     EXPECT_EQ(screen.draws[1].textRgb, 0x00010203u);  // the erase already sees it
@@ -238,10 +238,13 @@ TEST(PaintOverlayTextTest, EmptyTextTakesTheScreenButDrawsNothing)
 TEST(PaintOverlayTextTest, SystemColoursAreResolvedRgbPassesThrough)
 {
     RecordingScreen screen;
-    screen.systemColours[5] = 0x00445566u;
-    EXPECT_EQ(ResolveColour(SystemColour(5), screen), 0x00445566u);
+    screen.systemColours[SystemColourId::Desktop] = 0x00445566u;
+    screen.systemColours[SystemColourId::WindowText] = 0x00778899u;
+    EXPECT_EQ(ResolveColour(kDesktopColour, screen), 0x00445566u);
+    EXPECT_EQ(ResolveColour(kWindowTextColour, screen), 0x00778899u);
     EXPECT_EQ(ResolveColour(Rgb(1, 2, 3), screen), Rgb(1, 2, 3));
-    EXPECT_EQ(screen.systemColourQueries, std::vector<std::uint32_t>{5});
+    EXPECT_EQ(screen.systemColourQueries,
+              (std::vector<SystemColourId>{SystemColourId::Desktop, SystemColourId::WindowText}));
 }
 
 TEST(ReadingPainterTest, EachEraseCoversTheReadingPaintedBefore)

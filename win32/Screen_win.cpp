@@ -60,9 +60,9 @@ WindowsScreen::WindowsScreen()
 
 std::unique_ptr<ScreenSurface> WindowsScreen::Acquire() { return std::make_unique<WindowsSurface>(fontHeight_); }
 
-Colour WindowsScreen::SystemColourValue(std::uint32_t number) const
+Colour WindowsScreen::SystemColourValue(SystemColourId id) const
 {
-    return static_cast<Colour>(::GetSysColor(static_cast<int>(number)));
+    return static_cast<Colour>(::GetSysColor(id == SystemColourId::Desktop ? COLOR_BACKGROUND : COLOR_WINDOWTEXT));
 }
 
 }  // namespace marlune::win

@@ -10,7 +10,7 @@ class WindowsScreen final : public Screen {
 public:
     WindowsScreen();
     std::unique_ptr<ScreenSurface> Acquire() override;
-    Colour SystemColourValue(std::uint32_t number) const override;
+    Colour SystemColourValue(SystemColourId id) const override;
 
 private:
     int fontHeight_;

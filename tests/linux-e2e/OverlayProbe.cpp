@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "app/CommandLine.h"
+#include "qt/StartEnvironment_qt.h"
 #include "base/Cp1251.h"
 #include "overlay/Painter.h"
 #include "qt/Screen_qt.h"
@@ -47,7 +47,7 @@ class ShiftedScreen final : public marlune::Screen {
 public:
     ShiftedScreen(marlune::qt::OverlayScreen& real, int x, int y) : real_(real), x_(x), y_(y) {}
     std::unique_ptr<ScreenSurface> Acquire() override { return std::make_unique<ShiftedSurface>(real_.Acquire(), x_, y_); }
-    Colour SystemColourValue(std::uint32_t number) const override { return real_.SystemColourValue(number); }
+    Colour SystemColourValue(marlune::SystemColourId id) const override { return real_.SystemColourValue(id); }
 
 private:
     marlune::qt::OverlayScreen& real_;

@@ -72,10 +72,10 @@ std::unique_ptr<ScreenSurface> RecordingScreen::Acquire()
     return std::make_unique<RecordingSurface>(*this);
 }
 
-Colour RecordingScreen::SystemColourValue(std::uint32_t number) const
+Colour RecordingScreen::SystemColourValue(SystemColourId id) const
 {
-    systemColourQueries.push_back(number);
-    if (auto c = systemColours.find(number); c != systemColours.end())
+    systemColourQueries.push_back(id);
+    if (auto c = systemColours.find(id); c != systemColours.end())
         return c->second;
     return 0x00ABCDEFu;  // any value a test did not set
 }

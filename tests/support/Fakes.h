@@ -61,10 +61,10 @@ public:
     explicit RecordingScreen(EventLog* log = nullptr) : log_(log) {}
 
     std::unique_ptr<ScreenSurface> Acquire() override;
-    Colour SystemColourValue(std::uint32_t number) const override;
+    Colour SystemColourValue(SystemColourId id) const override;
 
     std::int32_t width = 1920;
-    std::map<std::uint32_t, Colour> systemColours;
+    std::map<SystemColourId, Colour> systemColours;
     // The acquisition numbers (from 1) that fail as a refused device context does.
     std::vector<int> failingAcquires;
     bool drawThrows = false;
@@ -72,7 +72,7 @@ public:
     std::vector<DrawCall> draws;
     int acquired = 0;
     int released = 0;
-    mutable std::vector<std::uint32_t> systemColourQueries;
+    mutable std::vector<SystemColourId> systemColourQueries;
 
 private:
     friend class RecordingSurface;

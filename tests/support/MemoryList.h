@@ -1,6 +1,6 @@
 #pragma once
-// A list held in memory, with the same rules as the window's real lists. Used
-// where there is no window: tests, benchmarks and headless tools.
+// A list held in memory, with the same rules as the window's real lists, for
+// the tests, the benchmark and the fuzz target, where there is no window.
 
 #include <string>
 #include <vector>

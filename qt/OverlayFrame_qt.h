@@ -10,7 +10,7 @@
 
 #include "overlay/Colour.h"
 
-namespace marlune {
+namespace marlune::qt {
 
 struct OverlayRect {
     std::int32_t left = 0, top = 0, width = 0, height = 0;
@@ -51,4 +51,4 @@ private:
     std::vector<OverlayBox> boxes_;
 };
 
-}  // namespace marlune
+}  // namespace marlune::qt

@@ -1,8 +1,8 @@
-#include "app/OverlayFrame.h"
+#include "qt/OverlayFrame_qt.h"
 
 #include <algorithm>
 
-namespace marlune {
+namespace marlune::qt {
 
 void OverlayFrame::Add(OverlayBox box)
 {
@@ -56,4 +56,4 @@ bool OverlayFrame::CoversBounds() const noexcept
     return reached >= bounds.left + bounds.width;
 }
 
-}  // namespace marlune
+}  // namespace marlune::qt
