@@ -51,10 +51,12 @@ TEST(AppRulesTest, ExceptionTextIsTheMessageOrUnknownError)
     EXPECT_EQ(ExceptionText(nullptr), "Unknown error");
 }
 
-TEST(AppRulesTest, AboutBeginsWithNameAndVersion)
+// The caption and the About message both carry the build's one version.
+TEST(AppRulesTest, CaptionAndAboutCarryTheVersion)
 {
-    EXPECT_EQ(AboutText().rfind("Marlune  v1.1", 0), 0u);
-    EXPECT_STREQ(kWindowCaption, "Marlune   (v1.1)");
+    EXPECT_STREQ(kVersion, MARLUNE_VERSION);
+    EXPECT_EQ(std::string(kWindowCaption), std::string("Marlune   (v") + kVersion + ")");
+    EXPECT_EQ(AboutText().rfind(std::string("Marlune  v") + kVersion + "  ", 0), 0u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "app/AppRules.h"
 #include "app/CommandLine.h"
 
 namespace marlune {
@@ -52,7 +53,7 @@ TEST(CommandLineTest, EachOptionAndTheRefusals)
     EXPECT_EQ(ParseCommandLine({"--autostart", "on"}).autostart, AutostartRequest::On);
     EXPECT_EQ(ParseCommandLine({"--autostart", "off"}).autostart, AutostartRequest::Off);
     EXPECT_NE(HelpText().find("--drives"), std::string::npos);
-    EXPECT_EQ(VersionText(), "Marlune 1.1\n");
+    EXPECT_EQ(VersionText(), std::string("Marlune ") + kVersion + "\n");
 }
 
 }  // namespace

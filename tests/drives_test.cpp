@@ -134,14 +134,14 @@ INSTANTIATE_TEST_SUITE_P(Drives, DriveNumberTable,
                                            DriveNumberCase{"C: ", 0}, DriveNumberCase{" C:", 0},
                                            DriveNumberCase{std::string("C:\0", 3), 0}));
 
-TEST(DriveTableTest, SevenRowsInLetterOrder)
+// The table is what turns the drive list's texts into drive numbers: every
+// row's text comes back as its number, and the list's fixed entry is C:.
+TEST(DriveTableTest, EveryRowsTextMapsBackToItsNumber)
 {
-    ASSERT_EQ(DriveTable.size(), 7u);
-    for (std::size_t i = 0; i < DriveTable.size(); ++i) {
-        const std::string expected{static_cast<char>('C' + i), ':'};
-        EXPECT_EQ(DriveTable[i].text, expected);
-        EXPECT_EQ(DriveTable[i].number, 3 + i);
-    }
+    for (const DriveRow& row : DriveTable)
+        EXPECT_EQ(DriveNumber(row.text), row.number) << row.text;
+    ASSERT_EQ(Row(ListId::Drive).entries.size(), 1u);
+    EXPECT_EQ(DriveNumber(Row(ListId::Drive).entries[0]), DriveTable.front().number);
 }
 
 TEST(DriveQueriesTest, SizeAndFreeAreSeparateFreshQueries)

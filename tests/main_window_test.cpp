@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Exceptions.h"
+#include "app/AppRules.h"
 #include "app/MainWindow.h"
 #include "tests/support/Lists.h"
 
@@ -240,7 +241,7 @@ TEST_F(MainWindowTest, AboutShowsTheVersionInTheMessageBox)
 {
     form.OnAboutClick();
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].rfind("Marlune  v1.1", 0), 0u);
+    EXPECT_EQ(messages.shown[0], AboutText());
     ExpectDirectoryEmpty();
 }
 

@@ -3,35 +3,62 @@
 #include <gtest/gtest.h>
 
 #include "base/Exceptions.h"
+#include "app/WindowDescription.h"
 #include "tests/support/Lists.h"
 
 namespace marlune::testing {
 namespace {
 
-TEST(MemoryListTest, WindowListsStartWithTheirEntriesAndNoSelection)
+TEST(MemoryListTest, WindowListsStartWithTheirRowsEntriesAndNoSelection)
 {
     WindowLists lists;
-    for (const ComboList* list : {&lists.drive, &lists.unit, &lists.usedOrFree, &lists.background, &lists.textColour, &lists.interval})
-        EXPECT_EQ(list->ItemIndex(), -1);
-    EXPECT_EQ(lists.drive.Count(), 1);
-    EXPECT_EQ(lists.drive.Item(0), "C:");
-    EXPECT_EQ(lists.drive.Item(-1), "");
-    EXPECT_EQ(lists.unit.Count(), 2);
-    EXPECT_EQ(lists.usedOrFree.Item(0), kUsed);
-    EXPECT_EQ(lists.usedOrFree.Item(1), kFree);
-    EXPECT_EQ(lists.background.Count(), 17);
-    EXPECT_EQ(lists.interval.Count(), 5);
-    EXPECT_EQ(lists.interval.Item(5), "");
-    EXPECT_EQ(lists.interval.Item(4), "100");
-    // Each shows its text from the window description.
-    EXPECT_EQ(lists.drive.Edit().text, "C:");
-    EXPECT_EQ(lists.unit.Edit().text, "Mb");
-    EXPECT_EQ(lists.usedOrFree.Edit().text, kFree);
-    EXPECT_EQ(lists.background.Edit().text, "BG");
-    EXPECT_EQ(lists.textColour.Edit().text, "Lime");
-    EXPECT_EQ(lists.interval.Edit().text, "500");
-    EXPECT_EQ(lists.interval.SelectedText(), "");
+    for (const ListRow& row : kListTable) {
+        const ComboList& list = lists.List(row.id);
+        EXPECT_EQ(list.ItemIndex(), -1) << row.controlName;
+        ASSERT_EQ(list.Count(), static_cast<std::int32_t>(row.entries.size())) << row.controlName;
+        for (std::int32_t i = 0; i < list.Count(); ++i)
+            EXPECT_EQ(list.Item(i), row.entries[static_cast<std::size_t>(i)]) << row.controlName;
+        EXPECT_EQ(list.Item(-1), "") << row.controlName;
+        EXPECT_EQ(list.Item(list.Count()), "") << row.controlName;
+        // Each shows its row's initial text, with nothing chosen.
+        EXPECT_EQ(list.Edit().text, row.initialText) << row.controlName;
+        EXPECT_EQ(list.SelectedText(), "") << row.controlName;
+    }
 }
+
+// A first start selects what the default file names and shows it: each row's
+// initial text and default line must name one of its own entries, the same one.
+TEST(ListTableTest, InitialTextAndDefaultLineNameTheSameEntry)
+{
+    WindowLists lists;
+    for (const ListRow& row : kListTable) {
+        ComboList& list = lists.List(row.id);
+        const std::int32_t byDefault = PositionOfLine(row, list, row.defaultLine);
+        ASSERT_GE(byDefault, 0) << row.controlName;
+        EXPECT_EQ(list.Item(byDefault), row.initialText) << row.controlName;
+        list.SetItemIndex(byDefault);
+        EXPECT_EQ(LineText(row, list), std::optional<std::string>(row.defaultLine)) << row.controlName;
+    }
+}
+
+TEST(ListTableTest, RowsAreInWindowOrderAndEachKeepsItsLine)
+{
+    for (std::size_t i = 0; i < kListTable.size(); ++i) {
+        EXPECT_EQ(static_cast<std::size_t>(kListTable[i].id), i);
+        EXPECT_EQ(SettingsLineOf(kListTable[i].id), static_cast<int>(i) + 1);
+    }
+    // The window description names each list as its row does.
+    int lists = 0;
+    for (const auto& control : kControls) {
+        if (control.kind != ControlKind::List)
+            continue;
+        ++lists;
+        EXPECT_STREQ(control.name, Row(control.list).controlName);
+        EXPECT_STREQ(control.text, Row(control.list).initialText);
+    }
+    EXPECT_EQ(lists, 6);
+}
+
 
 TEST(MemoryListTest, SelectingShowsTheEntryHighlighted)
 {

@@ -4,6 +4,7 @@
 
 #include "app/TypeAhead.h"
 #include "tests/support/Lists.h"
+#include "tests/support/TypingCases.h"
 
 namespace marlune::testing {
 namespace {
@@ -35,79 +36,6 @@ TEST_F(TypeAheadTest, TimeOneThenZerosSelectsThousandOnce)
     EXPECT_EQ(lists.interval.Edit(), EditOf("1000", 3, 1));
 }
 
-TEST_F(TypeAheadTest, TypingTheSelectedEntrysFirstCharacterRaisesNothing)
-{
-    lists.interval.SetItemIndex(0);  // "1000" already selected
-    EXPECT_FALSE(Type(lists.interval, '1'));
-    EXPECT_EQ(lists.interval.ItemIndex(), 0);
-}
-
-TEST_F(TypeAheadTest, TimeWithNoSelectionRaisesOnCompletion)
-{
-    lists.interval.SetEdit(EditOf("500", 0, 3));
-    ASSERT_EQ(lists.interval.ItemIndex(), -1);
-    EXPECT_TRUE(Type(lists.interval, '2'));
-    EXPECT_EQ(lists.interval.SelectedText(), "250");
-}
-
-TEST_F(TypeAheadTest, LowerCaseDriveLetterKeepsTheSelectionAndShowsWhatWasTyped)
-{
-    lists.drive.SetItemIndex(0);
-    ASSERT_EQ(lists.drive.Edit(), EditOf("C:", 0, 2));
-    EXPECT_FALSE(Type(lists.drive, 'c'));
-    EXPECT_EQ(lists.drive.ItemIndex(), 0);
-    EXPECT_EQ(lists.drive.Edit(), EditOf("c:", 1, 1));
-}
-
-TEST_F(TypeAheadTest, CharacterThatFitsNoEntryGoesInAsTyped)
-{
-    lists.unit.SetItemIndex(1);
-    lists.unit.SetEdit(EditOf("Mb", 2, 0));  // caret behind "Mb", nothing highlighted
-    EXPECT_FALSE(Type(lists.unit, 'x'));
-    EXPECT_EQ(lists.unit.ItemIndex(), -1);
-    EXPECT_EQ(lists.unit.Edit().text, "Mbx");
-    EXPECT_EQ(lists.unit.Edit().selLength, 0u);
-}
-
-TEST_F(TypeAheadTest, WithNothingHighlightedTheWholeTextIsTheSearchWhereverTheCaret)
-{
-    lists.interval.SetEdit(EditOf("10", 0, 0));  // caret at the start
-    EXPECT_TRUE(Type(lists.interval, '0'));
-    EXPECT_EQ(lists.interval.SelectedText(), "1000");
-    EXPECT_EQ(lists.interval.Edit(), EditOf("1000", 3, 1));
-}
-
-TEST_F(TypeAheadTest, NoFitReplacesTheHighlight)
-{
-    lists.background.SetItemIndex(0);  // "White", all highlighted
-    EXPECT_FALSE(Type(lists.background, 'q'));
-    EXPECT_EQ(lists.background.ItemIndex(), -1);
-    EXPECT_EQ(lists.background.Edit(), EditOf("q", 1, 0));
-}
-
-TEST_F(TypeAheadTest, CyrillicIsMatchedWithoutRegardToCase)
-{
-    lists.usedOrFree.SetEdit(EditOf(kFree, 0, kFree.size()));
-    EXPECT_TRUE(Type(lists.usedOrFree, '\xF1'));  // lower-case es
-    EXPECT_EQ(lists.usedOrFree.ItemIndex(), 1);
-    EXPECT_EQ(lists.usedOrFree.Edit(), EditOf("\xF1\xE2\xEE\xE1\xEE\xE4\xED\xEE", 1, 7));
-    lists.usedOrFree.SetEdit(EditOf(kFree, 0, kFree.size()));
-    EXPECT_TRUE(Type(lists.usedOrFree, '\xE7'));  // lower-case ze: "Занято"
-    EXPECT_EQ(lists.usedOrFree.SelectedText(), kUsed);
-    EXPECT_FALSE(Type(lists.usedOrFree, '\xC0'));  // upper-case a, the next letter
-    EXPECT_EQ(lists.usedOrFree.Edit(), EditOf("\xE7\xC0\xED\xFF\xF2\xEE", 2, 4));
-}
-
-TEST_F(TypeAheadTest, FirstEntryInListOrderWins)
-{
-    lists.background.SetEdit(EditOf("", 0, 0));
-    EXPECT_TRUE(Type(lists.background, 'b'));
-    EXPECT_EQ(lists.background.SelectedText(), "Black");  // before "Blue" and "BG"
-    EXPECT_TRUE(Type(lists.background, 'g'));
-    EXPECT_EQ(lists.background.ItemIndex(), 16);
-    EXPECT_EQ(lists.background.Edit(), EditOf("bg", 2, 0));
-}
-
 TEST_F(TypeAheadTest, BackspaceLeavesNoSelectionAndRaisesNothing)
 {
     lists.unit.SetItemIndex(0);
@@ -126,23 +54,6 @@ TEST_F(TypeAheadTest, BackspaceLeavesNoSelectionAndRaisesNothing)
     lists.interval.SetEdit(EditOf("70", 0, 0));  // caret at the start: nothing to delete
     EXPECT_FALSE(Back(lists.interval));
     EXPECT_EQ(lists.interval.Edit(), EditOf("70", 0, 0));
-}
-
-TEST_F(TypeAheadTest, BackspaceOnAnEmptyFieldKeepsTheSelection)
-{
-    lists.unit.SetItemIndex(0);
-    lists.unit.SetEdit(EditOf("", 0, 0));
-    EXPECT_FALSE(Back(lists.unit));
-    EXPECT_EQ(lists.unit.ItemIndex(), 0);
-}
-
-TEST_F(TypeAheadTest, DeleteForwardMirrorsBackspace)
-{
-    lists.interval.SetItemIndex(1);
-    lists.interval.SetEdit(EditOf("750", 0, 0));
-    EXPECT_FALSE(ApplyKeyOutcome(lists.interval, DeleteForward(lists.interval)));
-    EXPECT_EQ(lists.interval.ItemIndex(), -1);
-    EXPECT_EQ(lists.interval.Edit().text, "50");
 }
 
 TEST_F(TypeAheadTest, ArrowStepsClampAtTheEnds)
@@ -183,6 +94,62 @@ TEST_F(TypeAheadTest, StaleHighlightBeyondTheTextIsClamped)
     const KeyOutcome back = Backspace(stale);
     EXPECT_EQ(back.edit.text, "");
 }
+
+// The shared table of typing cases, on the in-memory lists.
+class TypingTable : public ::testing::TestWithParam<TypingCase> {};
+
+TEST_P(TypingTable, EndsWithTheEditTheSelectionAndTheLastChoice)
+{
+    const TypingCase& c = GetParam();
+    WindowLists lists;
+    ComboList& list = lists.List(c.list);
+    const ListRow& row = Row(c.list);
+    std::int32_t start = c.startIndex;
+    if (start == kAsTheSettingsLeftIt)
+        start = PositionOfLine(row, list, row.defaultLine);
+    list.SetItemIndex(start);
+    list.SetEdit({c.startText, c.selStart, c.selLength});
+
+    std::optional<std::string> saved;
+    std::string keys = c.keys;
+    while (!keys.empty()) {
+        KeyOutcome outcome;
+        if (keys.rfind("<BS>", 0) == 0) {
+            outcome = Backspace(list);
+            keys.erase(0, 4);
+        } else if (keys.rfind("<DEL>", 0) == 0) {
+            outcome = DeleteForward(list);
+            keys.erase(0, 5);
+        } else if (keys.rfind("<UP>", 0) == 0) {
+            outcome = ArrowStep(list, -1);
+            keys.erase(0, 4);
+        } else if (keys.rfind("<DOWN>", 0) == 0) {
+            outcome = ArrowStep(list, +1);
+            keys.erase(0, 6);
+        } else {
+            outcome = TypeCharacter(list, keys.front());
+            keys.erase(0, 1);
+        }
+        if (ApplyKeyOutcome(list, outcome))
+            saved = LineText(row, list);
+    }
+
+    EXPECT_EQ(list.ItemIndex(), c.index);
+    EXPECT_EQ(list.Edit(), EditOf(c.text, c.highlightStart, c.highlightLength));
+    if (c.saved == nullptr)
+        EXPECT_FALSE(saved.has_value()) << *saved;
+    else
+        EXPECT_EQ(saved, std::optional<std::string>(c.saved));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TypingTable, ::testing::ValuesIn(kTypingCases),
+                         [](const ::testing::TestParamInfo<TypingCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 if ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9'))
+                                     name += *p;
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace marlune::testing

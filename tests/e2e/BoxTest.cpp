@@ -15,7 +15,8 @@ TEST_F(E2E, AboutShowsTheVersionAboveTheWindowAndGivesTheTopBack) {
   ASSERT_TRUE(box) << "no box after a click on aboout...";
   Snapshot("about-box");
   EXPECT_EQ(Narrow(box->caption), "Marlune");
-  EXPECT_EQ(Narrow(box->text.substr(0, 13)), "Marlune  v1.1") << "text: " << Narrow(box->text);
+  const std::string about = std::string("Marlune  v") + MARLUNE_VERSION + "  ";
+  EXPECT_EQ(Narrow(box->text.substr(0, about.size())), about) << "text: " << Narrow(box->text);
   EXPECT_EQ(box->buttons, std::vector<std::wstring>{L"OK"});
   EXPECT_FALSE(box->hasIcon);
   EXPECT_FALSE(IsTopmost(m.form())) << "the main window stays on top of its own box";

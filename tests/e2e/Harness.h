@@ -23,7 +23,10 @@ inline const wchar_t kSettingsPath[] = L"C:\\Marlune.log";
 // Window classes and control IDs of the program.
 inline const wchar_t kAppClass[] = L"MarluneApp";
 inline const wchar_t kFormClass[] = L"MarluneForm";
-inline const wchar_t kFormCaption[] = L"Marlune   (v1.1)";
+// The build's version, as the program under test was built with it.
+#define E2E_WIDEN_(text) L##text
+#define E2E_WIDEN(text) E2E_WIDEN_(text)
+inline const wchar_t kFormCaption[] = L"Marlune   (v" E2E_WIDEN(MARLUNE_VERSION) L")";
 inline const wchar_t kTitle[] = L"Marlune";
 enum ControlId : int { DriveList = 101, UnitList = 102, UsedOrFreeList = 103, BackgroundList = 104, IntervalList = 105, TextColourList = 106, AboutButton = 107 };
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "app/AppRules.h"
 #include "qt/QtText_qt.h"
 #include "tests/qt/Fixture.h"
 
@@ -76,7 +77,7 @@ void BoxesTest::aboutShowsTheMessageBox()
 
     QVERIFY(seen.seen);
     QCOMPARE(seen.caption, QStringLiteral("Marlune"));
-    QVERIFY2(seen.text.startsWith(QStringLiteral("Marlune  v1.1")), qPrintable(seen.text));
+    QVERIFY2(seen.text.startsWith(QStringLiteral("Marlune  v") + QString::fromLatin1(kVersion)), qPrintable(seen.text));
     QCOMPARE(seen.icon, QMessageBox::NoIcon);
     QCOMPARE(seen.buttons, QStringList{"OK"});
     QVERIFY(!seen.mainOnTop);

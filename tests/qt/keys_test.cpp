@@ -9,10 +9,13 @@
 
 #include "qt/QtText_qt.h"
 #include "tests/qt/Fixture.h"
+#include "tests/support/TypingCases.h"
 
 using namespace marlune;
 using namespace marlune::qt;
 using namespace marlune::qt::testing;
+using marlune::testing::kTypingCases;
+using marlune::testing::TypingCase;
 
 Q_DECLARE_METATYPE(marlune::ListId)
 
@@ -75,25 +78,16 @@ void KeysTest::keys_data()
     QTest::addColumn<int>("savedLine");  // 0: nothing saved
     QTest::addColumn<QByteArray>("savedText");
 
-    const QString free = Cyr("\xD1\xE2\xEE\xE1\xEE\xE4\xED\xEE");
+    // The shared cases, as the in-memory lists also run them.
+    for (const TypingCase& c : kTypingCases) {
+        QTest::newRow(c.name) << c.list << int(c.startIndex) << Cyr(c.startText) << int(c.selStart)
+                              << int(c.selLength) << Cyr(c.keys) << int(c.index) << Cyr(c.text)
+                              << int(c.highlightStart) << int(c.highlightLength)
+                              << (c.saved ? SettingsLineOf(c.list) : 0) << QByteArray(c.saved ? c.saved : "");
+    }
+    // Only a window's list meets a character outside the code page.
     // clang-format off
-    QTest::newRow("typing completes to the first entry") << ListId::Interval << -2 << "500" << 0 << 3 << "1" << 0 << "1000" << 1 << 3 << 6 << QByteArray("1000");
-    QTest::newRow("typing on within the same entry saves nothing") << ListId::Interval << 0 << "1000" << 0 << 4 << "100" << 0 << "1000" << 3 << 1 << 0 << QByteArray();
-    QTest::newRow("case follows the typing, the entry stays") << ListId::Drive << -2 << "C:" << 0 << 2 << "c" << 0 << "c:" << 1 << 1 << 0 << QByteArray();
-    QTest::newRow("no entry fits: typed as is, nothing selected") << ListId::Unit << -2 << "Mb" << 2 << 0 << "x" << -1 << "Mbx" << 3 << 0 << 0 << QByteArray();
-    QTest::newRow("completion moves on as the text grows") << ListId::Background << -2 << "BG" << 0 << 2 << "gra" << 11 << "gray" << 3 << 1 << 4 << QByteArray("Gray");
-    QTest::newRow("Cyrillic completes case-insensitively") << ListId::UsedOrFree << -2 << free << 0 << 8 << Cyr("\xE7") << 0 << Cyr("\xE7\xE0\xED\xFF\xF2\xEE") << 1 << 5 << 3 << QByteArray("\xC7\xE0\xED\xFF\xF2\xEE");
-    QTest::newRow("Cyrillic capital on the selected entry saves nothing") << ListId::UsedOrFree << -2 << free << 0 << 8 << Cyr("\xD1") << 1 << free << 1 << 7 << 0 << QByteArray();
     QTest::newRow("a character outside the code page is refused") << ListId::Unit << -2 << "Mb" << 2 << 0 << QString(QChar(0x101)) << 1 << "Mb" << 2 << 0 << 0 << QByteArray();
-    QTest::newRow("Backspace removes the highlight, nothing selected") << ListId::UsedOrFree << -2 << free << 0 << 8 << "<BS>" << -1 << "" << 0 << 0 << 0 << QByteArray();
-    QTest::newRow("Backspace before the caret") << ListId::Unit << -2 << "Mb" << 1 << 0 << "<BS>" << -1 << "b" << 0 << 0 << 0 << QByteArray();
-    QTest::newRow("Backspace at the start still clears the selection") << ListId::Unit << -2 << "Mb" << 0 << 0 << "<BS>" << -1 << "Mb" << 0 << 0 << 0 << QByteArray();
-    QTest::newRow("Backspace in an empty field changes nothing") << ListId::Drive << -2 << "" << 0 << 0 << "<BS>" << 0 << "" << 0 << 0 << 0 << QByteArray();
-    QTest::newRow("Delete after the caret") << ListId::Unit << -2 << "Mb" << 0 << 0 << "<DEL>" << -1 << "b" << 0 << 0 << 0 << QByteArray();
-    QTest::newRow("arrow down chooses the next entry") << ListId::Interval << -2 << "500" << 0 << 0 << "<DOWN>" << 3 << "250" << 0 << 3 << 6 << QByteArray("250");
-    QTest::newRow("arrow at the end does nothing") << ListId::Interval << 4 << "100" << 0 << 0 << "<DOWN>" << 4 << "100" << 0 << 0 << 0 << QByteArray();
-    QTest::newRow("arrow from no selection picks the first") << ListId::Unit << -1 << "Mb" << 0 << 0 << "<UP>" << 0 << "Gb" << 0 << 2 << 2 << QByteArray("Gb");
-    QTest::newRow("typing after Backspace completes again") << ListId::Drive << -2 << "C:" << 0 << 2 << "<BS>c" << 0 << "c:" << 1 << 1 << 1 << QByteArray("C:");
     // clang-format on
 }
 

@@ -38,7 +38,7 @@ void StartTest::startsMinimizedWithItsDescription()
     QVERIFY(!form.isVisible());
     form.ShowAtStart();
     QVERIFY(form.isMinimized());
-    QCOMPARE(form.windowTitle(), QStringLiteral("Marlune   (v1.1)"));
+    QCOMPARE(form.windowTitle(), QString::fromLatin1(kWindowCaption));
     QCOMPARE(form.windowIconText(), f.Dialogs().Title());
     // The desktop's picture, drawn at build time: the gauge's green is in it.
     const QImage icon = form.windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);

@@ -30,6 +30,20 @@ struct WindowLists {
     {
     }
 
+    ComboList& List(ListId id)
+    {
+        switch (id) {
+        case ListId::Drive: return drive;
+        case ListId::Unit: return unit;
+        case ListId::UsedOrFree: return usedOrFree;
+        case ListId::Background: return background;
+        case ListId::TextColour: return textColour;
+        case ListId::Interval:
+        case ListId::None: break;
+        }
+        return interval;
+    }
+
     MemoryList drive, unit, usedOrFree, background, textColour, interval;
 };
 
