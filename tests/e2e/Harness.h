@@ -99,6 +99,8 @@ void MouseClick(int x, int y);
 // Clicks the middle of a control once it is the window under that point.
 void ClickOn(HWND control);
 void MouseDoubleClick(int x, int y);
+// Turns the wheel under the pointer (WHEEL_DELTA a notch, up when positive).
+void MouseWheel(int delta);
 void KeyTap(WORD vk);
 void KeyChord(WORD modifier, WORD vk);
 void TypeChar(wchar_t c);
