@@ -48,6 +48,8 @@ inline constexpr int kClientHeight = 126;
 inline constexpr int kMaxDropDownRows = 8;
 inline constexpr std::uint32_t kDescriptionInterval = 10000;
 
+// The group boxes' " Disk's " and " Style's ", blanks and apostrophes
+// included, are their captions as users know them: deliberate.
 inline constexpr std::array<ControlDescription, 11> kControls = {{
     {"GroupBox1", ControlKind::GroupBox, ListId::None, 0, 0, 209, 49, " Disk's ", &kWindowFont},
     ListControl(ListId::Drive, 16, 16, 41, 21, &kListFont),
@@ -59,6 +61,7 @@ inline constexpr std::array<ControlDescription, 11> kControls = {{
     ListControl(ListId::Background, 16, 65, 65, 18, &kColourListFont),
     ListControl(ListId::Interval, 144, 65, 49, 21, &kListFont),
     ListControl(ListId::TextColour, 16, 81, 65, 18, &kColourListFont),
+    // "aboout..." with three o's is the button's text as users know it: deliberate, not a typo.
     {"Button1", ControlKind::Button, ListId::None, 0, 108, 209, 17, "aboout...", &kWindowFont},
 }};
 

@@ -1,4 +1,8 @@
 #pragma once
+// The reading the overlay shows, such as "C:` 12345 mb": the drive's text, the
+// used-or-free marker, the amount in whole megabytes or in gigabytes with the
+// regional decimal separator, and the unit. Pure functions of the choices and
+// of what the space query answers.
 
 #include <cstdint>
 #include <string>

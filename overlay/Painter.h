@@ -1,4 +1,7 @@
 #pragma once
+// The painting of the reading near the top right corner of the screen: each
+// tick first covers the last reading with zeros in the background colour,
+// then paints the new one opaque, in the colours the lists chose.
 
 #include <cstdint>
 #include <string>

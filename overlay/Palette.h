@@ -1,4 +1,7 @@
 #pragma once
+// The colours the two colour lists stand for, position by position: what the
+// overlay paints its background and text in. "BG" is the desktop's own
+// colour, looked up at each paint.
 
 #include <array>
 #include <cstdint>

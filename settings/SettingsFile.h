@@ -38,6 +38,7 @@ struct SettingsTargets {
     ComboList& List(ListId id) const;
 };
 
+// "Немогу", run together, is the message as users know it: deliberate.
 inline constexpr const char* kSaveFailedMessage =
     "\xCD\xE5\xEC\xEE\xE3\xF3 \xF1\xEE\xF5\xF0\xE0\xED\xE8\xF2\xFC \xE8\xE7\xEC\xE5\xED\xE5\xED\xE8\xFF!";  // "Немогу сохранить изменения!"
 

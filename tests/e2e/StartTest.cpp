@@ -115,7 +115,7 @@ TEST_F(E2E, ListsHoldTheirEntries) {
   }
   HWND button = m.control(AboutButton);
   ASSERT_TRUE(button);
-  EXPECT_EQ(Narrow(TextOf(button)), "aboout...");
+  EXPECT_EQ(Narrow(TextOf(button)), "aboout...");  // spelled so on purpose
 }
 
 // The title comes from the executable's own name: up to its first full
