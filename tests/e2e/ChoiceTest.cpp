@@ -6,11 +6,6 @@
 namespace e2e {
 namespace {
 
-bool Unchanged(const Bytes& bytes, const std::optional<FILETIME>& time) {
-  const auto now = LastWriteTime(kSettingsPath);
-  return ReadBytes(kSettingsPath) == bytes && now && time && CompareFileTime(&*now, &*time) == 0;
-}
-
 enum class Way { Click, Keys, KeysWithListOpen };
 
 struct ChoiceCase {

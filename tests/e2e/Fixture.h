@@ -65,6 +65,11 @@ class E2E : public ::testing::Test {
 
   static void WriteSettings(const std::vector<Bytes>& lines) { WriteBytes(kSettingsPath, SettingsText(lines)); }
   static Bytes Settings() { return ReadBytes(kSettingsPath).value_or("<no file>"); }
+  // The settings file still holds these bytes and was not written since.
+  static bool Unchanged(const Bytes& bytes, const std::optional<FILETIME>& time) {
+    const auto now = LastWriteTime(kSettingsPath);
+    return ReadBytes(kSettingsPath) == bytes && now && time && CompareFileTime(&*now, &*time) == 0;
+  }
 
   static std::vector<Bytes> With(std::vector<Bytes> lines, int lineNumber, const Bytes& text) {
     lines[static_cast<size_t>(lineNumber - 1)] = text;

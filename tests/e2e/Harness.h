@@ -103,6 +103,9 @@ void MouseDoubleClick(int x, int y);
 void MouseWheel(int delta);
 void KeyTap(WORD vk);
 void KeyChord(WORD modifier, WORD vk);
+// Types a character with its key on the keyboard's layout; one the layout
+// lacks (Cyrillic on an English keyboard) goes in as Unicode input, as an
+// input method sends it.
 void TypeChar(wchar_t c);
 // Lets the target process handle what was sent.
 void Settle(DWORD ms = 150);

@@ -89,8 +89,24 @@ void KeyChord(WORD modifier, WORD vk) {
   Settle();
 }
 
+void TypeUnicode(wchar_t c) {
+  INPUT in[2]{};
+  for (INPUT& i : in) {
+    i.type = INPUT_KEYBOARD;
+    i.ki.wScan = c;
+    i.ki.dwFlags = KEYEVENTF_UNICODE;
+  }
+  in[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+  SendInput(2, in, sizeof in[0]);
+  Settle();
+}
+
 void TypeChar(wchar_t c) {
   const SHORT scan = VkKeyScanW(c);
+  if (scan == -1) {  // not on the keyboard's layout: as an input method would send it
+    TypeUnicode(c);
+    return;
+  }
   const WORD vk = LOBYTE(scan);
   const bool shift = HIBYTE(scan) & 1;
   if (shift) SendKey(VK_SHIFT, false);
