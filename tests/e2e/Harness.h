@@ -165,11 +165,11 @@ class Marlune {
   Marlune(const Marlune&) = delete;
   Marlune& operator=(const Marlune&) = delete;
 
-  DWORD pid() const { return pi_.dwProcessId; }
+  DWORD pid() const { return pid_; }
   const std::wstring& exePath() const { return exe_; }
-  DWORD tid() const { return pi_.dwThreadId; }
-  HANDLE process() const { return pi_.hProcess; }
-  bool started() const { return pi_.hProcess != nullptr; }
+  DWORD tid() const { return tid_; }
+  HANDLE process() const { return process_.get(); }
+  bool started() const { return static_cast<bool>(process_); }
   bool running() const;
   bool WaitForExit(std::chrono::milliseconds timeout) const;
 
@@ -187,7 +187,10 @@ class Marlune {
   void Kill();
 
  private:
-  PROCESS_INFORMATION pi_{};
+  static void CloseProcessHandle(HANDLE h) noexcept { CloseHandle(h); }
+  using ProcessHandle = marlune::UniqueResource<HANDLE, &Marlune::CloseProcessHandle>;
+  ProcessHandle process_, thread_;
+  DWORD pid_ = 0, tid_ = 0;
   std::wstring exe_;
   HWND app_ = nullptr;
   HWND form_ = nullptr;

@@ -1,4 +1,4 @@
-// The harness's message boxes: finding the program's boxes and reading them (Harness.h).
+// End-to-end harness, message boxes (declared in Harness.h): finding the program's boxes and reading them.
 #include "Harness.h"
 
 namespace e2e {

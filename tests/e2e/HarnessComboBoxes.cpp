@@ -1,4 +1,4 @@
-// The harness's combo boxes: their entries, selection and edit field, read by message (Harness.h).
+// End-to-end harness, combo boxes (declared in Harness.h): their entries, selection and edit field, read by message.
 #include "Harness.h"
 
 namespace e2e {

@@ -1,4 +1,4 @@
-// The harness's files: the settings file, the user's own settings file and file bytes (Harness.h).
+// End-to-end harness, files (declared in Harness.h): the settings file, the user's own settings file and file bytes.
 #include "Harness.h"
 
 #include <objbase.h>

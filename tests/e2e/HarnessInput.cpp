@@ -1,4 +1,4 @@
-// The harness's input: real mouse and keyboard input through SendInput (Harness.h).
+// End-to-end harness, input (declared in Harness.h): real mouse and keyboard input through SendInput.
 #include "Harness.h"
 
 #include <cstdlib>

@@ -1,4 +1,4 @@
-// The harness's list handling with real input: opening a list and clicking its entries (Harness.h).
+// End-to-end harness, list handling with real input (declared in Harness.h): opening a list and clicking its entries.
 #include "Harness.h"
 
 namespace e2e {

@@ -1,4 +1,4 @@
-// The harness's the program: one run of Marlune.exe from its own copy (Harness.h).
+// End-to-end harness, the program (declared in Harness.h): one run of Marlune.exe from its own copy.
 #include "Harness.h"
 
 #include <atomic>
@@ -40,20 +40,25 @@ Marlune::Marlune(const LaunchOptions& options) {
   }
   std::wstring cmd = L"\"" + exe + L"\"";
   const wchar_t* cwd = options.workDir.empty() ? dir : options.workDir.c_str();
-  if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, cwd, &si, &pi_)) {
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, cwd, &si, &pi)) {
     std::fprintf(stderr, "cannot start %ls: error %lu\n", exe.c_str(), GetLastError());
-    pi_ = {};
+    return;
   }
+  process_.reset(pi.hProcess);
+  thread_.reset(pi.hThread);
+  pid_ = pi.dwProcessId;
+  tid_ = pi.dwThreadId;
 }
 
 Marlune::~Marlune() { Kill(); }
 
 bool Marlune::running() const {
-  return pi_.hProcess && WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT;
+  return process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
 }
 
 bool Marlune::WaitForExit(std::chrono::milliseconds timeout) const {
-  return pi_.hProcess && WaitForSingleObject(pi_.hProcess, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
+  return process_ && WaitForSingleObject(process_.get(), static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
 }
 
 bool Marlune::WaitForWindows(std::chrono::milliseconds timeout) {
@@ -84,12 +89,12 @@ bool Marlune::RestoreFromTaskbar() {
 }
 
 void Marlune::Kill() {
-  if (!pi_.hProcess) return;
-  if (running()) TerminateProcess(pi_.hProcess, 99);
-  WaitForSingleObject(pi_.hProcess, 5000);
-  CloseHandle(pi_.hProcess);
-  CloseHandle(pi_.hThread);
-  pi_ = {};
+  if (!process_) return;
+  if (running()) TerminateProcess(process_.get(), 99);
+  WaitForSingleObject(process_.get(), 5000);
+  process_.reset();
+  thread_.reset();
+  pid_ = tid_ = 0;
 }
 
 }  // namespace e2e

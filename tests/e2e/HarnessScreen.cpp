@@ -1,4 +1,4 @@
-// The harness's screen: pixels, the overlay's reference painting and screenshots (Harness.h).
+// End-to-end harness, screen (declared in Harness.h): pixels, the overlay's reference painting and screenshots.
 #include "Harness.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// The harness's windows: finding the program's windows and reading their state (Harness.h).
+// End-to-end harness, windows (declared in Harness.h): finding the program's windows and reading their state.
 #include "Harness.h"
 
 namespace e2e {
