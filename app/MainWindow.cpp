@@ -19,16 +19,14 @@ void MainWindow::OnCreate()
 
 void MainWindow::AppendPresentDrives() { ScanDrives(c_.drive, s_.drives); }
 
-void MainWindow::EraseLastReading()
-{
-    const Colour back = BackgroundColour(c_.background.ItemIndex());
-    painter_.EraseLast(back);
-}
+void MainWindow::EraseLastReading(Colour back) { painter_.EraseLast(back); }
 
 void MainWindow::OnTick()
 {
-    EraseLastReading();
+    // One look at the background list a tick: the erase and the new reading
+    // are painted on the same colour.
     const Colour back = BackgroundColour(c_.background.ItemIndex());
+    EraseLastReading(back);
     const Colour text = TextColour(c_.textColour.ItemIndex());
     const std::string reading = BuildReadingText(c_.drive.SelectedText(), c_.usedOrFree.ItemIndex(),
                                                  c_.unit.ItemIndex(), s_.drives, s_.regional);

@@ -45,7 +45,7 @@ public:
     void OnAboutClick();
 
     void AppendPresentDrives();
-    void EraseLastReading();
+    void EraseLastReading(Colour back);
 
     const ReadingPainter& Painter() const noexcept { return painter_; }
 

@@ -19,6 +19,7 @@ import xsession  # noqa: E402
 from runner import (  # noqa: E402
     CLIENT_WIDTH,
     DEFAULT_SETTINGS,
+    Marlune,
     MARGIN,
     NAVY,
     OVERLAY_RIGHT,
