@@ -53,7 +53,7 @@ int WriteEntry(const std::string& path, const std::string& text)
     }
     if (error == 0 && (::fchmod(fd.get(), 0644) != 0 || ::fsync(fd.get()) != 0))
         error = errno;
-    if (!fd.Close() && error == 0)
+    if (!CloseReporting(fd) && error == 0)
         error = errno;
     if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
         error = errno;

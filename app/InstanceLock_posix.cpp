@@ -79,7 +79,7 @@ InstanceLock::~InstanceLock()
 {
     // The socket goes while the lock still keeps the next copy from making its own.
     if (listener_.get() >= 0) {
-        listener_.Close();
+        listener_.reset();
         ::unlink(socketPath_.c_str());
     }
 }

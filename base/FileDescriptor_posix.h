@@ -3,33 +3,23 @@
 
 #include <unistd.h>
 
+#include "base/UniqueResource.h"
+
 namespace marlune {
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
-    ~FileDescriptor() { Close(); }
+namespace detail {
+inline void CloseDescriptor(int fd) noexcept { ::close(fd); }
+constexpr int NoDescriptor() noexcept { return -1; }
+}  // namespace detail
 
-    int get() const noexcept { return fd_; }
-    // Hands the descriptor over; nothing is closed here any more.
-    int release() noexcept
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    // Whether the close succeeded; what is still held counts as written only then.
-    bool Close() noexcept
-    {
-        const int fd = release();
-        return fd < 0 || ::close(fd) == 0;
-    }
+using FileDescriptor = UniqueResource<int, &detail::CloseDescriptor, &detail::NoDescriptor>;
 
-private:
-    int fd_;
-};
+// Closes what fd holds and says whether the close succeeded: what was written
+// through it counts as written only then. Nothing held is no failure.
+inline bool CloseReporting(FileDescriptor& fd) noexcept
+{
+    const int held = fd.release();
+    return held < 0 || ::close(held) == 0;
+}
 
 }  // namespace marlune

@@ -80,7 +80,7 @@ void WriteAtomically(const std::string& dir, const std::string& path, const std:
         if (fd.get() < 0)
             return;
         const bool written = WriteAll(fd.get(), text) && ::fsync(fd.get()) == 0;
-        if (!fd.Close() || !written) {
+        if (!CloseReporting(fd) || !written) {
             ::unlink(temp.c_str());
             return;
         }

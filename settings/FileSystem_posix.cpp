@@ -79,7 +79,7 @@ public:
 
     void Close() override
     {
-        if (!fd_.Close())
+        if (!CloseReporting(fd_))
             ThrowErrno();
     }
 
@@ -219,7 +219,7 @@ public:
             ThrowErrno();
         if (::fsync(fd_.get()) != 0 && errno != EINVAL)
             ThrowErrno();
-        if (!fd_.Close())
+        if (!CloseReporting(fd_))
             ThrowErrno();
     }
 
