@@ -58,9 +58,10 @@ class Tally:
         self.samples = []         # a few bad files, to show
 
 
-def prepare(base, case, index):
-    user, folder_mode, file_owner, file_mode, foreign, _ = CASES[case]
-    run = os.path.join(base, f"{case}-{index}")
+def prepare(base, spec, tag):
+    """A settings folder as the case wants it: (run, folder, path, env, user, foreign files)."""
+    user, folder_mode, file_owner, file_mode, foreign, _ = spec
+    run = os.path.join(base, tag)
     config = os.path.join(run, "config")
     folder = os.path.join(config, "marlune")
     runtime = os.path.join(run, "runtime")
@@ -134,7 +135,7 @@ class Worker:
 
     def attempt(self, case, tag, rng):
         lists = CASES[case][5]
-        run, folder, path, env, user, foreign = prepare(self.base, case, tag)
+        run, folder, path, env, user, foreign = prepare(self.base, CASES[case], f"{case}-{tag}")
         savers = []
         changes = saving.FileChanges(folder, saving.NAME)
         try:
