@@ -25,7 +25,7 @@ std::string MemoryList::Item(std::int32_t index) const
 void MemoryList::Append(const std::string& text)
 {
     if (entries_.size() >= capacity_)
-        throw EOutOfResources(kUnableToInsertLine);
+        throw OutOfResources(kUnableToInsertLine);
     entries_.push_back(text);
 }
 

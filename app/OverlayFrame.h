@@ -24,8 +24,8 @@ struct OverlayRect {
 struct OverlayBox {
     OverlayRect rect;
     std::string text;
-    TColor textRgb = 0;
-    TColor backRgb = 0;
+    Colour textRgb = 0;
+    Colour backRgb = 0;
 
     // Text in its own background colour leaves nothing but the box.
     bool TextVisible() const noexcept { return textRgb != backRgb && !text.empty(); }

@@ -4,9 +4,9 @@
 
 namespace marlune {
 
-ListSetup DiskListSetup() { return {{"C:"}, "C:"}; }
-ListSetup SizeListSetup() { return {{"Gb", "Mb"}, "Mb"}; }
-ListSetup StyleListSetup() { return {{kUsedWord, kFreeWord}, kFreeWord}; }
+ListSetup DriveListSetup() { return {{"C:"}, "C:"}; }
+ListSetup UnitListSetup() { return {{"Gb", "Mb"}, "Mb"}; }
+ListSetup UsedOrFreeListSetup() { return {{kUsedWord, kFreeWord}, kFreeWord}; }
 
 ListSetup ColourListSetup(const char* initialText)
 {
@@ -17,19 +17,19 @@ ListSetup ColourListSetup(const char* initialText)
     return setup;
 }
 
-ListSetup FonListSetup() { return ColourListSetup("BG"); }
-ListSetup ColorListSetup() { return ColourListSetup("Lime"); }
-ListSetup TimeListSetup() { return {{"1000", "750", "500", "250", "100"}, "500"}; }
+ListSetup BackgroundListSetup() { return ColourListSetup("BG"); }
+ListSetup TextColourListSetup() { return ColourListSetup("Lime"); }
+ListSetup IntervalListSetup() { return {{"1000", "750", "500", "250", "100"}, "500"}; }
 
 ListSetup SetupOf(ListId id)
 {
     switch (id) {
-    case ListId::Disk1: return DiskListSetup();
-    case ListId::Size1: return SizeListSetup();
-    case ListId::Style1: return StyleListSetup();
-    case ListId::Fon1: return FonListSetup();
-    case ListId::Color1: return ColorListSetup();
-    case ListId::Time1: return TimeListSetup();
+    case ListId::Drive: return DriveListSetup();
+    case ListId::Unit: return UnitListSetup();
+    case ListId::UsedOrFree: return UsedOrFreeListSetup();
+    case ListId::Background: return BackgroundListSetup();
+    case ListId::TextColour: return TextColourListSetup();
+    case ListId::Interval: return IntervalListSetup();
     case ListId::None: break;
     }
     return {};

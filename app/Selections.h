@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/FormDescription.h"
+#include "app/WindowDescription.h"
 
 namespace marlune {
 
@@ -17,13 +17,13 @@ struct ListSetup {
     std::string initialText;
 };
 
-ListSetup DiskListSetup();   // "C:" only; the other drives come from the scan
-ListSetup SizeListSetup();
-ListSetup StyleListSetup();
+ListSetup DriveListSetup();   // "C:" only; the other drives come from the scan
+ListSetup UnitListSetup();
+ListSetup UsedOrFreeListSetup();
 ListSetup ColourListSetup(const char* initialText);  // the palette's 17 labels
-ListSetup FonListSetup();
-ListSetup ColorListSetup();
-ListSetup TimeListSetup();
+ListSetup BackgroundListSetup();
+ListSetup TextColourListSetup();
+ListSetup IntervalListSetup();
 
 // The setup of the list the description names; none for ListId::None.
 ListSetup SetupOf(ListId id);

@@ -25,7 +25,7 @@ public:
     virtual std::int32_t Count() const = 0;
     // The entry's text; empty for any position outside the list, -1 included.
     virtual std::string Item(std::int32_t index) const = 0;
-    // Adds an entry at the end; throws EOutOfResources when the list is full.
+    // Adds an entry at the end; throws OutOfResources when the list is full.
     virtual void Append(const std::string& text) = 0;
 
     // -1 when nothing is selected.

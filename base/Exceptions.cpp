@@ -21,6 +21,6 @@ std::string InOutErrorMessage(int code)
     return "I/O error " + std::string(digits, end);
 }
 
-EInOutError::EInOutError(int code) : Exception(InOutErrorMessage(code)), code_(code) {}
+InOutError::InOutError(int code) : Exception(InOutErrorMessage(code)), code_(code) {}
 
 }  // namespace marlune

@@ -15,9 +15,9 @@ public:
 
 // A text-file operation failed; code is the system's error code (or one of the
 // run-time codes 100..106), and the message follows from it.
-class EInOutError : public Exception {
+class InOutError : public Exception {
 public:
-    explicit EInOutError(int code);
+    explicit InOutError(int code);
     int ErrorCode() const noexcept { return code_; }
 
 private:
@@ -27,19 +27,19 @@ private:
 std::string InOutErrorMessage(int code);
 
 // Text that is not an integer.
-class EConvertError : public Exception {
+class ConvertError : public Exception {
 public:
     using Exception::Exception;
 };
 
 // A list or a timer the system cannot grow any further.
-class EOutOfResources : public Exception {
+class OutOfResources : public Exception {
 public:
     using Exception::Exception;
 };
 
 // The screen cannot be drawn on.
-class EInvalidOperation : public Exception {
+class InvalidOperation : public Exception {
 public:
     using Exception::Exception;
 };

@@ -2,13 +2,13 @@
 
 namespace marlune {
 
-TTimer::TTimer(TimerDevice& device, std::uint32_t intervalMs) : device_(device), interval_(intervalMs)
+Timer::Timer(TimerDevice& device, std::uint32_t intervalMs) : device_(device), interval_(intervalMs)
 {
     if (interval_ != 0)
         device_.Start(interval_);
 }
 
-void TTimer::SetInterval(std::uint32_t intervalMs)
+void Timer::SetInterval(std::uint32_t intervalMs)
 {
     if (intervalMs == interval_)
         return;

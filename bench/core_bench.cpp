@@ -1,5 +1,5 @@
 // What one tick costs with every seam in memory: the reading text alone and
-// the whole TimerTimer (erase, queries, draw). Figures only; the shortest
+// the whole OnTick (erase, queries, draw). Figures only; the shortest
 // interval a user can pick is 100 ms, so anything in microseconds is ample.
 
 #include <memory>
@@ -7,7 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "app/MemoryList.h"
 #include "base/MessageDialog.h"
 #include "app/Selections.h"
@@ -39,7 +39,7 @@ class MemorySurface final : public ScreenSurface {
 public:
     explicit MemorySurface(std::size_t& drawn) : drawn_(drawn) {}
     std::int32_t ScreenWidth() const override { return 1920; }
-    void PaintText(std::int32_t, std::int32_t, std::string_view text, TColor, TColor) override { drawn_ += text.size(); }
+    void PaintText(std::int32_t, std::int32_t, std::string_view text, Colour, Colour) override { drawn_ += text.size(); }
 
 private:
     std::size_t& drawn_;
@@ -48,7 +48,7 @@ private:
 class MemoryScreen final : public Screen {
 public:
     std::unique_ptr<ScreenSurface> Acquire() override { return std::make_unique<MemorySurface>(drawn); }
-    TColor SystemColourValue(std::uint32_t number) const override { return 0x00102030u + number; }
+    Colour SystemColourValue(std::uint32_t number) const override { return 0x00102030u + number; }
     std::size_t drawn = 0;
 };
 
@@ -61,7 +61,6 @@ public:
 class NoFiles final : public FileSystem {
 public:
     std::unique_ptr<RawFile> OpenRead(const std::string&) override { return nullptr; }
-    std::unique_ptr<RawFile> OpenWrite(const std::string&) override { return nullptr; }
     std::unique_ptr<InPlaceFile> OpenInPlace(const std::string&) override { return nullptr; }
     TemporaryFile CreateTemporary(const std::string&) override { return {}; }
     std::vector<LeftTemporary> LeftTemporaries(const std::string&) override { return {}; }
@@ -99,31 +98,31 @@ BENCHMARK(BM_BuildReadingText)->ArgNames({"style", "size"})->Args({1, 1})->Args(
 
 MemoryList Make(const ListSetup& s) { return MemoryList(s.entries, s.initialText); }
 
-void BM_TimerTimerTick(benchmark::State& state)
+void BM_Tick(benchmark::State& state)
 {
-    MemoryList disk = Make(DiskListSetup()), sizeList = Make(SizeListSetup()), style = Make(StyleListSetup()),
-               fon = Make(FonListSetup()), color = Make(ColorListSetup()), time = Make(TimeListSetup());
+    MemoryList disk = Make(DriveListSetup()), sizeList = Make(UnitListSetup()), style = Make(UsedOrFreeListSetup()),
+               background = Make(BackgroundListSetup()), color = Make(TextColourListSetup()), time = Make(IntervalListSetup());
     disk.SetItemIndex(0);
     sizeList.SetItemIndex(static_cast<std::int32_t>(state.range(0)));
     style.SetItemIndex(0);
-    fon.SetItemIndex(16);  // the desktop colour: a system-colour lookup per paint
+    background.SetItemIndex(16);  // the desktop colour: a system-colour lookup per paint
     color.SetItemIndex(15);
     NoTimer device;
-    TTimer timer(device, 500);
+    Timer timer(device, 500);
     MemoryVolumes volumes;
     MemoryScreen screen;
     NoFiles files;
     NoDialog dialog;
     Comma comma;
-    TForm1 form({disk, sizeList, style, fon, color, time, timer}, {volumes, screen, files, dialog, comma, "unused"});
+    MainWindow form({disk, sizeList, style, background, color, time, timer}, {volumes, screen, files, dialog, comma, "unused"});
     LastTextLength = 0;
     for (auto _ : state)
-        form.TimerTimer();
+        form.OnTick();
     benchmark::DoNotOptimize(screen.drawn);
     state.counters["chars_per_tick"] = benchmark::Counter(static_cast<double>(screen.drawn),
                                                           benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_TimerTimerTick)->ArgName("size")->Arg(0)->Arg(1);
+BENCHMARK(BM_Tick)->ArgName("size")->Arg(0)->Arg(1);
 
 }  // namespace
 

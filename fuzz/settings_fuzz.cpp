@@ -101,20 +101,20 @@ void FuzzSettings(std::uint8_t control, const std::uint8_t* data, std::size_t si
     if (readOnly)
         ::chmod(path.c_str(), 0444);
 
-    MemoryList disk = Make(DiskListSetup()), sizeList = Make(SizeListSetup()), style = Make(StyleListSetup()),
-               fon = Make(FonListSetup()), color = Make(ColorListSetup()), time = Make(TimeListSetup());
+    MemoryList disk = Make(DriveListSetup()), sizeList = Make(UnitListSetup()), style = Make(UsedOrFreeListSetup()),
+               background = Make(BackgroundListSetup()), color = Make(TextColourListSetup()), time = Make(IntervalListSetup());
     for (const char* d : {"D:", "F:", "I:"})
         disk.Append(d);
     NullTimer device;
-    TTimer timer(device, 10000);
+    Timer timer(device, 10000);
     PosixFileSystem fs;
     const SettingsFile file{fs, path};
 
     try {
-        LoadSettings(file, {disk, sizeList, style, fon, color, time, timer});
+        LoadSettings(file, {disk, sizeList, style, background, color, time, timer});
     } catch (const Exception&) {
     }
-    for (const ComboList* list : {&disk, &sizeList, &style, &fon, &color, &time})
+    for (const ComboList* list : {&disk, &sizeList, &style, &background, &color, &time})
         if (list->ItemIndex() < -1 || list->ItemIndex() >= list->Count())
             std::abort();
 
@@ -141,7 +141,7 @@ void FuzzSettings(std::uint8_t control, const std::uint8_t* data, std::size_t si
 
 void FuzzKeys(const std::uint8_t* data, std::size_t size)
 {
-    MemoryList lists[] = {Make(StyleListSetup()), Make(FonListSetup()), Make(TimeListSetup()),
+    MemoryList lists[] = {Make(UsedOrFreeListSetup()), Make(BackgroundListSetup()), Make(IntervalListSetup()),
                           MemoryList({"C:", "D:", "E:"}, "C:")};
     MemoryList& list = lists[size ? data[0] % 4 : 0];
     for (std::size_t i = 1; i < size; ++i) {

@@ -6,22 +6,22 @@ namespace marlune {
 
 std::int32_t LastTextLength = 0;
 
-TColor ResolveColour(TColor colour, const Screen& screen)
+Colour ResolveColour(Colour colour, const Screen& screen)
 {
     if (IsSystemColour(colour))
         return screen.SystemColourValue(colour & ~kSystemColourFlag);
     return colour;
 }
 
-void PaintOverlayText(Screen& screen, std::string_view text, TColor textColour, TColor backColour)
+void PaintOverlayText(Screen& screen, std::string_view text, Colour textColour, Colour backColour)
 {
     auto surface = screen.Acquire();
     const std::int32_t width = surface->ScreenWidth();
     if (text.empty())
         return;
     // The erase paints in one colour: one look-up serves both.
-    const TColor backRgb = ResolveColour(backColour, screen);
-    const TColor textRgb = textColour == backColour ? backRgb : ResolveColour(textColour, screen);
+    const Colour backRgb = ResolveColour(backColour, screen);
+    const Colour textRgb = textColour == backColour ? backRgb : ResolveColour(textColour, screen);
     surface->PaintText(width - kOverlayRightOffset, kOverlayTop, text, textRgb, backRgb);
 }
 
@@ -30,7 +30,7 @@ std::string EraseRun(std::int32_t length)
     return length > 0 ? std::string(static_cast<std::size_t>(length), '0') : std::string();
 }
 
-TColor BackgroundColour(std::int32_t fonIndex) noexcept { return PaletteColour(fonIndex).value_or(clWhite); }
-TColor TextColour(std::int32_t colorIndex) noexcept { return PaletteColour(colorIndex).value_or(clWindowText); }
+Colour BackgroundColour(std::int32_t backgroundIndex) noexcept { return PaletteColour(backgroundIndex).value_or(kWhite); }
+Colour TextColour(std::int32_t textIndex) noexcept { return PaletteColour(textIndex).value_or(kWindowTextColour); }
 
 }  // namespace marlune

@@ -5,7 +5,7 @@ namespace {
 bool InPalette(std::int32_t index) { return index >= 0 && index < static_cast<std::int32_t>(Palette.size()); }
 }  // namespace
 
-std::optional<TColor> PaletteColour(std::int32_t index) noexcept
+std::optional<Colour> PaletteColour(std::int32_t index) noexcept
 {
     if (!InPalette(index))
         return std::nullopt;

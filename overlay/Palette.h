@@ -12,7 +12,7 @@ namespace marlune {
 struct PaletteEntry {
     const char* label;  // in the colour lists
     const char* word;   // in the settings file
-    TColor colour;
+    Colour colour;
 };
 
 inline constexpr std::array<PaletteEntry, 17> Palette = {{
@@ -32,10 +32,10 @@ inline constexpr std::array<PaletteEntry, 17> Palette = {{
     {"Red", "Red", Rgb(255, 0, 0)},
     {"Blue", "Blue", Rgb(0, 0, 255)},
     {"Lime", "Lime", Rgb(0, 255, 0)},
-    {"BG", "background", clBackground},
+    {"BG", "background", kDesktopColour},
 }};
 
-std::optional<TColor> PaletteColour(std::int32_t index) noexcept;
+std::optional<Colour> PaletteColour(std::int32_t index) noexcept;
 std::optional<std::string_view> PaletteWord(std::int32_t index) noexcept;
 // Exact, case-sensitive match of the whole word; -1 when none.
 std::int32_t PaletteIndex(std::string_view word) noexcept;

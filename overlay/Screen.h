@@ -16,17 +16,17 @@ public:
     virtual ~ScreenSurface() = default;
     virtual std::int32_t ScreenWidth() const = 0;
     // Text in Windows-1251, colours already resolved to RGB.
-    virtual void PaintText(std::int32_t x, std::int32_t y, std::string_view text, TColor textRgb, TColor backRgb) = 0;
+    virtual void PaintText(std::int32_t x, std::int32_t y, std::string_view text, Colour textRgb, Colour backRgb) = 0;
 };
 
 class Screen {
 public:
     virtual ~Screen() = default;
-    // Throws EInvalidOperation("Canvas does not allow drawing") when the
+    // Throws InvalidOperation("Canvas does not allow drawing") when the
     // screen cannot be had.
     virtual std::unique_ptr<ScreenSurface> Acquire() = 0;
     // The current RGB value of a system colour.
-    virtual TColor SystemColourValue(std::uint32_t number) const = 0;
+    virtual Colour SystemColourValue(std::uint32_t number) const = 0;
 };
 
 }  // namespace marlune

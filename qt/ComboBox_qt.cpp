@@ -63,7 +63,7 @@ std::string ComboBox::Item(std::int32_t index) const
 void ComboBox::Append(const std::string& text)
 {
     if (count() >= maxCount())
-        throw EOutOfResources(kUnableToInsertLine);
+        throw OutOfResources(kUnableToInsertLine);
     // Qt selects the first entry put into an empty list; a list starts with
     // no selection, and only the settings or the user give it one.
     const int selected = currentIndex();

@@ -10,7 +10,9 @@
 #include "disk/DriveMap.h"
 #include "disk/DriveMapFile.h"
 #include "qt/Application_qt.h"
+#include "qt/EndSignals_qt.h"
 #include "qt/MainForm_qt.h"
+#include "qt/XDisplay_qt.h"
 
 int main(int argc, char** argv)
 {
@@ -36,9 +38,18 @@ int main(int argc, char** argv)
     for (const auto& [name, value] : StartEnvironment([](const char* n) { return std::getenv(n); }))
         ::setenv(name.c_str(), value.c_str(), 1);
 
+    if (const auto problem = qt::XDisplayProblem(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"))) {
+        std::fprintf(stderr, "marlune: %s\n", problem->c_str());
+        return 1;
+    }
+
+    // Before the toolkit starts its threads, so that none of them takes the
+    // signals instead.
+    qt::EndSignals endSignals;
     // The toolkit sees no options: the command line is ours alone.
     int qtArgc = 1;
     qt::Application app(qtArgc, argv);
+    endSignals.Watch();
     qt::Boxes boxes(qt::ExecutableTitle());
     app.SetBoxes(&boxes);
     try {

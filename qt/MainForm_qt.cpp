@@ -39,7 +39,7 @@ QFont MakeFont(const FontDescription& d, int pixelHeight)
 }
 
 // Controls with a colour of their own; the system's window text otherwise.
-void Colour(QWidget& widget, const FontDescription& d, QPalette::ColorRole role)
+void SetOwnColour(QWidget& widget, const FontDescription& d, QPalette::ColorRole role)
 {
     if (IsSystemColour(d.colour))
         return;
@@ -70,14 +70,14 @@ MainForm::MainForm(Boxes& boxes) : QWidget(nullptr, kWindowFlags), boxes_(boxes)
     files_ = MakePlatformFileSystem();
     regional_ = MakePlatformRegionalSettings();
     TimerDevice& device = *this;
-    ttimer_ = std::make_unique<TTimer>(device, kDescriptionInterval);
+    tickTimer_ = std::make_unique<Timer>(device, kDescriptionInterval);
 
-    form_ = std::make_unique<TForm1>(
-        FormControls{*lists_[0], *lists_[1], *lists_[2], *lists_[3], *lists_[4], *lists_[5], *ttimer_},
-        FormServices{*drives_, screen_, *files_, boxes_, *regional_, PlatformSettingsPath()});
+    form_ = std::make_unique<MainWindow>(
+        WindowControls{*lists_[0], *lists_[1], *lists_[2], *lists_[3], *lists_[4], *lists_[5], *tickTimer_},
+        WindowServices{*drives_, screen_, *files_, boxes_, *regional_, PlatformSettingsPath()});
     boxes_.SetMainWindow(this);
 
-    Guarded([this] { form_->FormCreate(); });
+    Guarded([this] { form_->OnCreate(); });
     Guarded([this, &mounts] { ShowDriveMounts(mounts); });
     // The first control in tab order has the focus when the window first shows.
     lists_[0]->setFocus(Qt::OtherFocusReason);
@@ -87,7 +87,7 @@ MainForm::~MainForm()
 {
     timer_.stop();
     form_.reset();
-    ttimer_.reset();
+    tickTimer_.reset();
 }
 
 void MainForm::BuildControls(double dpi)
@@ -120,7 +120,7 @@ void MainForm::BuildControls(double dpi)
             label->setObjectName(QString::fromLatin1(c.name));
             label->setFont(labelFont);
             label->setTextFormat(Qt::PlainText);
-            Colour(*label, *c.font, QPalette::WindowText);
+            SetOwnColour(*label, *c.font, QPalette::WindowText);
             label->move(place.topLeft());
             label->adjustSize();  // as large as its text
             break;
@@ -131,7 +131,7 @@ void MainForm::BuildControls(double dpi)
             button_->setGeometry(place);
             button_->setAutoDefault(true);  // Enter clicks it while it has the focus
             button_->setCursor(Qt::PointingHandCursor);
-            connect(button_, &QPushButton::clicked, this, [this] { Guarded([this] { form_->Button1Click(); }); });
+            connect(button_, &QPushButton::clicked, this, [this] { Guarded([this] { form_->OnAboutClick(); }); });
             break;
         }
         case ControlKind::List: {
@@ -139,7 +139,7 @@ void MainForm::BuildControls(double dpi)
             auto* list = new ComboBox(this, [this, index] { Guarded([this, index] { ((*form_).*kSelectHandlers[index])(); }); });
             list->setObjectName(QString::fromLatin1(c.name));
             list->setFont(c.font == &kColourListFont ? colourListFont : listFont);
-            Colour(*list, *c.font, QPalette::Text);
+            SetOwnColour(*list, *c.font, QPalette::Text);
             list->setGeometry(place);
             // The pointing hand over the frame and arrow; the edit field keeps its text cursor.
             list->setCursor(Qt::PointingHandCursor);
@@ -159,7 +159,7 @@ void MainForm::ShowDriveMounts(const DriveMounts& mounts)
 {
     // Linux has no drive letters: each entry's tooltip names the mount point
     // its letter stands for.
-    ComboBox& disk = List(ListId::Disk1);
+    ComboBox& disk = List(ListId::Drive);
     for (int i = 0; i < disk.count(); ++i) {
         const DriveNumberT number = DriveNumber(disk.Item(i));
         if (number >= 3 && number <= 9)
@@ -199,7 +199,7 @@ void MainForm::Tick()
                 }
             } present{screen_};
             screen_.BeginTick();
-            form_->TimerTimer();
+            form_->OnTick();
         },
         [this](std::exception_ptr error) { boxes_.ShowException(error); });
 }

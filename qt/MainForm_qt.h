@@ -10,8 +10,8 @@
 #include <array>
 #include <memory>
 
-#include "app/Form1.h"
-#include "app/FormDescription.h"
+#include "app/MainWindow.h"
+#include "app/WindowDescription.h"
 #include "app/TickErrorGate.h"
 #include "base/Timer.h"
 #include "disk/DriveMap.h"
@@ -56,7 +56,7 @@ private:
     void Centre();
 
     Boxes& boxes_;
-    std::array<ComboBox*, 6> lists_{};  // Disk1, Size1, Style1, Fon1, Color1, Time1
+    std::array<ComboBox*, 6> lists_{};  // drive, unit, used or free, background, text colour, interval
     QPushButton* button_ = nullptr;
     // The tick comes straight from the event loop, without a signal between.
     QBasicTimer timer_;
@@ -66,8 +66,8 @@ private:
     std::unique_ptr<SpaceQuery> drives_;
     std::unique_ptr<FileSystem> files_;
     std::unique_ptr<RegionalSettings> regional_;
-    std::unique_ptr<TTimer> ttimer_;
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<Timer> tickTimer_;
+    std::unique_ptr<MainWindow> form_;
 
     TickErrorGate tickErrors_;
     bool placed_ = false;

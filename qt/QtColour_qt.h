@@ -9,12 +9,12 @@
 
 namespace marlune::qt {
 
-inline QColor ToQColor(TColor rgb)
+inline QColor ToQColor(Colour rgb)
 {
     return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
 }
 
-inline TColor FromQColor(const QColor& c)
+inline Colour FromQColor(const QColor& c)
 {
     return Rgb(std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue()));
 }

@@ -159,7 +159,7 @@ public:
 
     std::int32_t ScreenWidth() const override { return geometry_.width(); }
 
-    void PaintText(std::int32_t x, std::int32_t y, std::string_view text, TColor textRgb, TColor backRgb) override
+    void PaintText(std::int32_t x, std::int32_t y, std::string_view text, Colour textRgb, Colour backRgb) override
     {
         const std::string bytes(text);
         const auto& entry = screen_.texts_.Get(bytes);
@@ -183,11 +183,11 @@ std::unique_ptr<ScreenSurface> OverlayScreen::Acquire()
 {
     const QScreen* primary = QGuiApplication::primaryScreen();
     if (primary == nullptr)
-        throw EInvalidOperation(kCanvasNoDrawing);
+        throw InvalidOperation(kCanvasNoDrawing);
     return std::make_unique<OverlaySurface>(*this, *primary);
 }
 
-TColor OverlayScreen::SystemColourValue(std::uint32_t number) const
+Colour OverlayScreen::SystemColourValue(std::uint32_t number) const
 {
     // The desktop has no colour table of its own: the application palette,
     // which follows the desktop's colour scheme, stands in for it.

@@ -76,7 +76,7 @@ public:
     OverlayScreen& operator=(const OverlayScreen&) = delete;
 
     std::unique_ptr<ScreenSurface> Acquire() override;
-    TColor SystemColourValue(std::uint32_t number) const override;
+    Colour SystemColourValue(std::uint32_t number) const override;
 
     // A tick's paint steps collect between these; the end shows them.
     void BeginTick() { pending_.Clear(); }

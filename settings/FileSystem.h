@@ -1,5 +1,5 @@
 #pragma once
-// Byte-level file access from the platform. Every failure throws EInOutError
+// Byte-level file access from the platform. Every failure throws InOutError
 // with the system's code.
 
 #include <cstddef>
@@ -16,9 +16,9 @@ namespace marlune {
 // The file carries the read-only attribute: the user's way of saying "keep
 // these settings". Access denied like any refusal, but never a reason to
 // write the settings somewhere else.
-class EReadOnlyFile final : public EInOutError {
+class ReadOnlyFileError final : public InOutError {
 public:
-    EReadOnlyFile() : EInOutError(5) {}
+    ReadOnlyFileError() : InOutError(5) {}
 };
 
 class RawFile {
@@ -62,8 +62,6 @@ public:
     // An existing regular file; others may go on reading it, but not
     // writing. Anything else there (a folder, a pipe, a device) is code 5.
     virtual std::unique_ptr<RawFile> OpenRead(const std::string& path) = 0;
-    // Creates the file or empties it; no one else may write it meanwhile.
-    virtual std::unique_ptr<RawFile> OpenWrite(const std::string& path) = 0;
     // An existing regular file, to be rewritten in place.
     virtual std::unique_ptr<InPlaceFile> OpenInPlace(const std::string& path) = 0;
     // A file named prefix followed by a suffix of its own, created
@@ -85,9 +83,9 @@ public:
     // Whether this user may write the file at path, found without changing
     // it: opened for writing without emptying it, and its own marks read.
     // Nothing there yet is no refusal; opening it will tell. A refusal throws
-    // EInOutError: code 5 for anything but a regular file in its place or for
+    // InOutError: code 5 for anything but a regular file in its place or for
     // the file's access rights, also where the system would let an
-    // administrator or root through, and EReadOnlyFile for the read-only
+    // administrator or root through, and ReadOnlyFileError for the read-only
     // attribute.
     virtual void CheckMayWrite(const std::string& path) = 0;
 
@@ -98,7 +96,7 @@ public:
     // roaming application data), where the platform keeps one apart from the
     // fixed settings path; none elsewhere.
     virtual std::optional<std::string> UserSettingsFolder() = 0;
-    // Creates the folder when it is missing; throws EInOutError when it cannot.
+    // Creates the folder when it is missing; throws InOutError when it cannot.
     virtual void CreateFolder(const std::string& path) = 0;
     // name inside folder, with this platform's separator.
     virtual std::string ChildPath(const std::string& folder, const std::string& name) const = 0;

@@ -40,7 +40,7 @@ int PosixErrorCode(int err) noexcept
 
 namespace {
 
-[[noreturn]] void ThrowErrno() { throw EInOutError(PosixErrorCode(errno)); }
+[[noreturn]] void ThrowErrno() { throw InOutError(PosixErrorCode(errno)); }
 
 class PosixFile final : public RawFile {
 public:
@@ -125,7 +125,7 @@ void RefuseAnythingButARegularFile(const std::string& path)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        throw EInOutError(5);
+        throw InOutError(5);
 }
 
 FileDescriptor OpenRegular(const std::string& path, int flags, mode_t mode = 0)
@@ -138,7 +138,7 @@ FileDescriptor OpenRegular(const std::string& path, int flags, mode_t mode = 0)
     if (::fstat(fd.get(), &st) != 0)
         ThrowErrno();
     if (!S_ISREG(st.st_mode))
-        throw EInOutError(5);
+        throw InOutError(5);
     return fd;
 }
 
@@ -212,7 +212,7 @@ public:
                 ThrowErrno();
             }
             if (n == 0)
-                throw EInOutError(kDiskFull);
+                throw InOutError(kDiskFull);
             done += static_cast<std::size_t>(n);
         }
         if (::ftruncate(fd_.get(), size) != 0)
@@ -233,17 +233,6 @@ std::unique_ptr<RawFile> PosixFileSystem::OpenRead(const std::string& path)
 {
     FileDescriptor fd = OpenRegular(path, O_RDONLY);
     if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0)
-        ThrowErrno();
-    return std::make_unique<PosixFile>(fd.release());
-}
-
-std::unique_ptr<RawFile> PosixFileSystem::OpenWrite(const std::string& path)
-{
-    // Lock before emptying, so a file someone else holds is left untouched.
-    FileDescriptor fd = OpenRegular(path, O_WRONLY | O_CREAT, 0644);
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
-        ThrowErrno();
-    if (::ftruncate(fd.get(), 0) != 0)
         ThrowErrno();
     return std::make_unique<PosixFile>(fd.release());
 }
@@ -314,7 +303,7 @@ std::string PosixFileSystem::WriteTarget(const std::string& path)
         link.resize(static_cast<std::size_t>(n));
         current = link.front() == '/' ? link : FolderOf(current) + "/" + link;
     }
-    throw EInOutError(PosixErrorCode(ELOOP));
+    throw InOutError(PosixErrorCode(ELOOP));
 }
 
 void PosixFileSystem::CheckMayWrite(const std::string& path)
@@ -323,7 +312,7 @@ void PosixFileSystem::CheckMayWrite(const std::string& path)
     if (::stat(path.c_str(), &st) != 0)
         return;  // nothing there, or nothing to see: opening it will tell
     if (!S_ISREG(st.st_mode) || !ModeLetsMeWrite(st))
-        throw EInOutError(5);
+        throw InOutError(5);
     FileDescriptor fd(::open(path.c_str(), O_WRONLY | kOpenFlags));
     if (fd.get() < 0) {
         if (errno == ENOENT)
@@ -357,7 +346,7 @@ void PosixFileSystem::Replace(const std::string& source, const std::string& targ
     struct stat st {};
     const bool old = held.get() >= 0 && ::fstat(held.get(), &st) == 0;
     if (old && !S_ISREG(st.st_mode))
-        throw EInOutError(5);
+        throw InOutError(5);
     if (old && ::flock(held.get(), LOCK_EX | LOCK_NB) != 0)
         ThrowErrno();
     // The new file takes the old one's permissions; a first file the ones

@@ -12,7 +12,6 @@ namespace marlune {
 class PosixFileSystem final : public FileSystem {
 public:
     std::unique_ptr<RawFile> OpenRead(const std::string& path) override;
-    std::unique_ptr<RawFile> OpenWrite(const std::string& path) override;
     std::unique_ptr<InPlaceFile> OpenInPlace(const std::string& path) override;
     TemporaryFile CreateTemporary(const std::string& prefix) override;
     std::vector<LeftTemporary> LeftTemporaries(const std::string& prefix) override;

@@ -8,7 +8,7 @@
 namespace marlune {
 namespace {
 
-[[noreturn]] void ThrowLastError() { throw EInOutError(static_cast<int>(::GetLastError())); }
+[[noreturn]] void ThrowLastError() { throw InOutError(static_cast<int>(::GetLastError())); }
 
 std::wstring WidePath(const std::string& path)
 {
@@ -88,7 +88,7 @@ public:
             if (!::WriteFile(h_.get(), data, static_cast<DWORD>(size), &put, nullptr))
                 ThrowLastError();
             if (put == 0)
-                throw EInOutError(kDiskFull);
+                throw InOutError(kDiskFull);
             data += put;
             size -= put;
         }
@@ -155,10 +155,10 @@ public:
         if (attributes == INVALID_FILE_ATTRIBUTES)
             return;  // nothing there, or nothing to see: opening it will tell
         if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-            throw EInOutError(5);
+            throw InOutError(5);
         // An administrator's open could pass over the attribute's meaning.
         if (attributes & FILE_ATTRIBUTE_READONLY)
-            throw EReadOnlyFile();
+            throw ReadOnlyFileError();
         const Handle h(::CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
         if (h.get() == INVALID_HANDLE_VALUE) {
@@ -205,7 +205,7 @@ public:
             if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
                 return;
         }
-        throw EInOutError(static_cast<int>(error));
+        throw InOutError(static_cast<int>(error));
     }
 
     std::string ChildPath(const std::string& folder, const std::string& name) const override

@@ -9,7 +9,7 @@ namespace {
 
 [[noreturn]] void NotAnInteger(std::string_view text)
 {
-    throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+    throw ConvertError("'" + std::string(text) + "' is not a valid integer value");
 }
 
 int HexDigit(char c)

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "settings/TextFile.h"
+#include "settings/TemporaryName.h"
 
 namespace marlune {
 namespace {
@@ -59,7 +59,7 @@ void RecoverSettingsFile(FileSystem& fs, const std::string& path)
                     if (!ReadSmallFile(fs, it->path, bytes) || !IsWholeSettingsText(bytes))
                         continue;
                     fs.Replace(it->path, target);
-                } catch (const EInOutError&) {
+                } catch (const InOutError&) {
                     continue;
                 }
                 left.erase(it);

@@ -34,8 +34,8 @@ void SelectDefaultsWhereEmpty(const SettingsTargets& t)
         ComboList& list;
         const char* entry;
     };
-    const Default defaults[] = {{t.disk, "C:"}, {t.size, "Mb"}, {t.style, kDefaultLines[2]},
-                                {t.fon, "BG"},  {t.color, "Lime"}, {t.time, "500"}};
+    const Default defaults[] = {{t.drive, "C:"}, {t.unit, "Mb"}, {t.usedOrFree, kDefaultLines[2]},
+                                {t.background, "BG"},  {t.textColour, "Lime"}, {t.interval, "500"}};
     for (const auto& d : defaults)
         if (d.list.ItemIndex() < 0)
             SelectIfEqual(d.list, d.entry);
@@ -53,14 +53,14 @@ void ReadSettingsLines(TextFile& file, const std::string& path, SettingsLines& l
     }
 }
 
-void WriteDefaultSettings(TextFile& file, FileSystem& fs, const SettingsPlaces& places, TTimer& timer)
+void WriteDefaultSettings(FileSystem& fs, const SettingsPlaces& places, Timer& timer)
 {
     SettingsLines defaults;
     for (std::size_t i = 0; i < defaults.size(); ++i)
         defaults[i] = kDefaultLines[i];
     // The new file is only in place once closed; a file that cannot be
     // written must leave the timer as it was.
-    if (auto failure = WriteSettingsLines(file, fs, places, defaults))
+    if (auto failure = WriteSettingsLines(fs, places, defaults))
         std::rethrow_exception(failure->error);
     timer.SetInterval(kDefaultInterval);
 }
@@ -78,12 +78,12 @@ void LoadSettings(const SettingsFile& settings, const SettingsTargets& targets)
     bool restored = false;
     try {
         ReadSettingsLines(file, places.inUse, lines);
-        SelectIfEqual(targets.disk, lines[0]);
-        SelectIfEqual(targets.size, lines[1]);
-        SelectIfEqual(targets.style, lines[2]);
-        SelectPaletteWord(targets.fon, lines[3]);
-        SelectPaletteWord(targets.color, lines[4]);
-        SelectIfEqual(targets.time, lines[5]);
+        SelectIfEqual(targets.drive, lines[0]);
+        SelectIfEqual(targets.unit, lines[1]);
+        SelectIfEqual(targets.usedOrFree, lines[2]);
+        SelectPaletteWord(targets.background, lines[3]);
+        SelectPaletteWord(targets.textColour, lines[4]);
+        SelectIfEqual(targets.interval, lines[5]);
         targets.timer.SetInterval(static_cast<std::uint32_t>(ParseInteger(lines[5])));
         restored = true;
     } catch (...) {
@@ -93,7 +93,9 @@ void LoadSettings(const SettingsFile& settings, const SettingsTargets& targets)
         file.Close();
         return;
     }
-    WriteDefaultSettings(file, settings.fs, places, targets.timer);
+    // Our own read must not keep the replace out.
+    file.Discard();
+    WriteDefaultSettings(settings.fs, places, targets.timer);
     SelectDefaultsWhereEmpty(targets);
 }
 
@@ -117,7 +119,7 @@ void SaveSettingsLine(const SettingsFile& settings, int line, const std::optiona
     }
     // A failed write has already let go of everything, and nothing
     // half-written has landed.
-    if (auto failure = WriteSettingsLines(file, settings.fs, places, lines)) {
+    if (auto failure = WriteSettingsLines(settings.fs, places, lines)) {
         if (failure->whileClosing)
             std::rethrow_exception(failure->error);
         messages.ShowMessage(kSaveFailedMessage);

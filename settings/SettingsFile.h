@@ -25,13 +25,13 @@ struct SettingsFile {
 
 // Everything the load sets.
 struct SettingsTargets {
-    ComboList& disk;
-    ComboList& size;
-    ComboList& style;
-    ComboList& fon;
-    ComboList& color;
-    ComboList& time;
-    TTimer& timer;
+    ComboList& drive;
+    ComboList& unit;
+    ComboList& usedOrFree;
+    ComboList& background;
+    ComboList& textColour;
+    ComboList& interval;
+    Timer& timer;
 };
 
 inline constexpr const char* kSaveFailedMessage =
@@ -45,10 +45,10 @@ inline constexpr std::uint32_t kDefaultInterval = 500;
 // Opens the file for reading and fills the slots; the file is left open.
 void ReadSettingsLines(TextFile& file, const std::string& path, SettingsLines& lines);
 
-// Writes the six defaults (crash-safe, closing whatever the file variable
-// had open), puts them in place, then sets the interval to 500. A failure
-// throws the first error and leaves the timer as it was.
-void WriteDefaultSettings(TextFile& file, FileSystem& fs, const SettingsPlaces& places, TTimer& timer);
+// Writes the six defaults (crash-safe), puts them in place, then sets the
+// interval to 500. A failure throws the first error and leaves the timer as
+// it was.
+void WriteDefaultSettings(FileSystem& fs, const SettingsPlaces& places, Timer& timer);
 
 // Restores the saved choices from the file in use; on any failure to read or
 // restore them writes the defaults instead, silently. Errors of that write,

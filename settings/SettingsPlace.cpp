@@ -1,70 +1,53 @@
 #include "settings/SettingsPlace.h"
 
-#include "base/Exceptions.h"
-
 namespace marlune {
-namespace {
 
-struct Attempt {
-    WriteFailure failure;
-    bool refusedByRights = false;  // access denied by the folder or the file's rights
-};
-
-std::optional<Attempt> TryWrite(TextFile& file, const std::string& path, const SettingsLines& lines)
+SettingsPlaces ChooseSettingsPlaces(const PlaceFacts& facts)
 {
-    bool closing = false;
-    try {
-        file.RewriteReplacing(path);
-        for (const auto& slot : lines)
-            file.WriteLine(slot);
-        closing = true;
-        file.Close();
-        return std::nullopt;
-    } catch (const EReadOnlyFile&) {
-        file.Discard();
-        return Attempt{{std::current_exception(), closing}, false};
-    } catch (const EInOutError& e) {
-        file.Discard();
-        return Attempt{{std::current_exception(), closing}, e.ErrorCode() == 5};
-    } catch (...) {
-        file.Discard();
-        return Attempt{{std::current_exception(), closing}, false};
+    SettingsPlaces places{facts.shared, facts.ownFolder, facts.own, facts.shared};
+    if (places.own && *places.own == facts.shared) {
+        places.ownFolder.reset();
+        places.own.reset();
     }
-}
-
-}  // namespace
-
-SettingsPlaces FindSettingsPlaces(FileSystem& fs, const std::string& sharedPath)
-{
-    SettingsPlaces places{sharedPath, std::nullopt, std::nullopt, sharedPath};
-    if (const auto folder = fs.UserSettingsFolder(); folder && !folder->empty()) {
-        places.ownFolder = fs.ChildPath(*folder, kUserSettingsFolderName);
-        places.own = fs.ChildPath(*places.ownFolder, kUserSettingsFileName);
-        if (*places.own == sharedPath) {
-            places.ownFolder.reset();
-            places.own.reset();
-        } else if (fs.FileExists(*places.own)) {
-            places.inUse = *places.own;
-        }
-    }
+    if (places.own && facts.ownFileExists)
+        places.inUse = *places.own;
     return places;
 }
 
-std::optional<WriteFailure> WriteSettingsLines(TextFile& file, FileSystem& fs, const SettingsPlaces& places,
+std::optional<std::string> PlaceAfterRefusal(const SettingsPlaces& places, const WriteFailure& failure)
+{
+    if (!failure.refusedByRights || places.inUse != places.shared || !places.own)
+        return std::nullopt;
+    return places.own;
+}
+
+SettingsPlaces FindSettingsPlaces(FileSystem& fs, const std::string& sharedPath)
+{
+    PlaceFacts facts{sharedPath, std::nullopt, std::nullopt, false};
+    if (const auto folder = fs.UserSettingsFolder(); folder && !folder->empty()) {
+        facts.ownFolder = fs.ChildPath(*folder, kUserSettingsFolderName);
+        facts.own = fs.ChildPath(*facts.ownFolder, kUserSettingsFileName);
+        facts.ownFileExists = *facts.own != sharedPath && fs.FileExists(*facts.own);
+    }
+    return ChooseSettingsPlaces(facts);
+}
+
+std::optional<WriteFailure> WriteSettingsLines(FileSystem& fs, const SettingsPlaces& places,
                                                const SettingsLines& lines)
 {
-    auto first = TryWrite(file, places.inUse, lines);
+    auto first = WriteSettingsFile(fs, places.inUse, lines);
     if (!first)
         return std::nullopt;
-    if (!first->refusedByRights || places.inUse != places.shared || !places.own)
-        return first->failure;
+    const auto next = PlaceAfterRefusal(places, *first);
+    if (!next)
+        return first;
     try {
         fs.CreateFolder(*places.ownFolder);
     } catch (...) {
-        return first->failure;
+        return first;
     }
-    if (TryWrite(file, *places.own, lines))
-        return first->failure;
+    if (WriteSettingsFile(fs, *next, lines))
+        return first;
     return std::nullopt;
 }
 

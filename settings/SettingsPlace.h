@@ -5,13 +5,12 @@
 // create files in the root of C:), the lines go to the user's own file, and
 // from then on that file is the one in use.
 
-#include <exception>
 #include <optional>
 #include <string>
 
 #include "settings/FileSystem.h"
 #include "settings/SettingsLines.h"
-#include "settings/TextFile.h"
+#include "settings/SettingsWriter.h"
 
 namespace marlune {
 
@@ -27,18 +26,28 @@ struct SettingsPlaces {
     std::string inUse;                      // own when that file exists, else shared
 };
 
-SettingsPlaces FindSettingsPlaces(FileSystem& fs, const std::string& sharedPath);
-
-struct WriteFailure {
-    std::exception_ptr error;
-    bool whileClosing = false;  // the lines were taken; putting them in place failed
+// What the system shows of the two places.
+struct PlaceFacts {
+    std::string shared;
+    std::optional<std::string> ownFolder;  // with the user's own file in it
+    std::optional<std::string> own;
+    bool ownFileExists = false;
 };
 
-// Writes the six lines to the file in use, whole and crash-safe. When that is
-// the fixed path and the system refuses it with access denied (not the file's
-// read-only attribute), writes them once more to the user's own file,
-// creating its folder. Gives the first failure when no place took the lines.
-std::optional<WriteFailure> WriteSettingsLines(TextFile& file, FileSystem& fs, const SettingsPlaces& places,
+// The places, from what exists.
+SettingsPlaces ChooseSettingsPlaces(const PlaceFacts& facts);
+
+// Where the lines go after a failed write to places.inUse: the user's own
+// file, when it was the fixed path that the system refused by its rights.
+std::optional<std::string> PlaceAfterRefusal(const SettingsPlaces& places, const WriteFailure& failure);
+
+// Asks the file system for the facts and chooses.
+SettingsPlaces FindSettingsPlaces(FileSystem& fs, const std::string& sharedPath);
+
+// Writes the six lines to the file in use, or after a refusal to the user's
+// own file, creating its folder. Gives the first failure when no place took
+// the lines.
+std::optional<WriteFailure> WriteSettingsLines(FileSystem& fs, const SettingsPlaces& places,
                                                const SettingsLines& lines);
 
 }  // namespace marlune

@@ -1,76 +1,15 @@
 #include "settings/TextFile.h"
 
-#include <algorithm>
-
 #include "base/Exceptions.h"
 
 namespace marlune {
 
-std::string TemporaryPrefixFor(const std::string& target) { return target + ".new."; }
-std::string LeftTemporaryPrefixFor(const std::string& target) { return target + ".new"; }
-
-namespace {
-// The refusals that mean the folder itself takes no new file: no right to
-// create one, or no room (no free inode) for one.
-bool TakesNoNewFile(int code) { return code == 5 || code == kDiskFull; }
-}  // namespace
-
-TextFile::~TextFile() { Abandon(); }
-
-void TextFile::Abandon() noexcept
-{
-    file_.reset();
-    inPlace_.reset();
-    pending_.clear();
-    if (!temporary_.empty())
-        fs_.Remove(temporary_);
-    temporary_.clear();
-    writing_ = false;
-}
-
-void TextFile::Adopt(std::unique_ptr<RawFile> file, bool writing)
-{
-    file_ = std::move(file);
-    writing_ = writing;
-    pos_ = len_ = 0;
-    atEnd_ = false;
-}
-
 void TextFile::Reset(const std::string& path)
 {
-    Abandon();
-    Adopt(fs_.OpenRead(path), false);
-}
-
-void TextFile::Rewrite(const std::string& path)
-{
-    Abandon();
-    Adopt(fs_.OpenWrite(path), true);
-}
-
-void TextFile::RewriteReplacing(const std::string& path)
-{
-    Abandon();
-    // Moving a new file into place would pass over whatever protects the
-    // old one, so the old one must first agree to be written.
-    fs_.CheckMayWrite(path);
-    // A link stays a link: what changes is the file it points to.
-    const std::string target = fs_.WriteTarget(path);
-    try {
-        TemporaryFile temporary = fs_.CreateTemporary(TemporaryPrefixFor(target));
-        Adopt(std::move(temporary.file), true);
-        temporary_ = temporary.path;
-        target_ = target;
-        return;
-    } catch (const EInOutError& e) {
-        // Where nothing can be created, there is nothing to put in place
-        // either: a missing file stays missing, with the refusal's own code.
-        if (!TakesNoNewFile(e.ErrorCode()) || !fs_.FileExists(target))
-            throw;
-    }
-    inPlace_ = fs_.OpenInPlace(target);
-    writing_ = true;
-    target_ = target;
+    file_.reset();
+    file_ = fs_.OpenRead(path);
+    pos_ = len_ = 0;
+    atEnd_ = false;
 }
 
 bool TextFile::FillBuffer()
@@ -93,16 +32,16 @@ int TextFile::PeekByte()
 
 bool TextFile::Eof()
 {
-    if (!file_ || writing_)
-        throw EInOutError(kFileNotOpen);
+    if (!file_)
+        throw InOutError(kFileNotOpen);
     const int c = PeekByte();
     return c == -1 || c == 26;
 }
 
 std::string TextFile::ReadLine()
 {
-    if (!file_ || writing_)
-        throw EInOutError(kFileNotOpen);
+    if (!file_)
+        throw InOutError(kFileNotOpen);
     std::string line;
     for (;;) {
         const int c = PeekByte();
@@ -122,72 +61,12 @@ std::string TextFile::ReadLine()
     }
 }
 
-void TextFile::FlushBuffer()
-{
-    if (len_ > 0)
-        file_->Write(buffer_, len_);
-    len_ = 0;
-}
-
-void TextFile::WriteLine(const std::string& text)
-{
-    if (inPlace_) {
-        // Held whole until Close: written over the old lines in one step.
-        pending_ += text;
-        pending_ += "\r\n";
-        return;
-    }
-    if (!file_ || !writing_)
-        throw EInOutError(kFileNotOpen);
-    auto put = [this](const char* data, std::size_t size) {
-        while (size > 0) {
-            if (len_ == sizeof buffer_)
-                FlushBuffer();
-            const std::size_t n = std::min(size, sizeof buffer_ - len_);
-            std::copy(data, data + n, buffer_ + len_);
-            len_ += n;
-            data += n;
-            size -= n;
-        }
-    };
-    put(text.data(), text.size());
-    put("\r\n", 2);
-}
-
 void TextFile::Close()
 {
-    if (inPlace_) {
-        try {
-            inPlace_->Overwrite(pending_);
-        } catch (...) {
-            Abandon();
-            throw;
-        }
-        Abandon();
-        return;
-    }
     if (!file_)
-        throw EInOutError(kFileNotOpen);
-    if (!writing_) {
-        auto file = std::move(file_);
-        file->Close();
-        return;
-    }
-    try {
-        FlushBuffer();
-        if (!temporary_.empty())
-            file_->Flush();
-        file_->Close();
-        file_.reset();
-        if (!temporary_.empty()) {
-            fs_.Replace(temporary_, target_);
-            temporary_.clear();
-        }
-        writing_ = false;
-    } catch (...) {
-        Abandon();
-        throw;
-    }
+        throw InOutError(kFileNotOpen);
+    auto file = std::move(file_);
+    file->Close();
 }
 
 }  // namespace marlune

@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Messages, ErrorBoxTextTable,
 // The error box shows the message of what escaped, whatever its type.
 TEST(AppRulesTest, ExceptionTextIsTheMessageOrUnknownError)
 {
-    EXPECT_EQ(ExceptionText(std::make_exception_ptr(EOutOfResources("Unable to insert a line"))),
+    EXPECT_EQ(ExceptionText(std::make_exception_ptr(OutOfResources("Unable to insert a line"))),
               "Unable to insert a line");
     EXPECT_EQ(ExceptionText(std::make_exception_ptr(42)), "Unknown error");
     EXPECT_EQ(ExceptionText(nullptr), "Unknown error");

@@ -1,5 +1,6 @@
 // The drives file on a real disk, and the space query on real mounts: a
 // tmpfs of known size when the tests run as root.
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,37 +20,11 @@
 #include "disk/SpaceQuery.h"
 #include "disk/SpaceQuery_posix.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
 namespace marlune::testing {
 namespace {
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 std::string MountInfoNow()
 {
@@ -128,6 +103,25 @@ TEST_F(DriveMapFileTest, AFileThatCannotBeReadGivesTheDefaultsAndStaysUntouched)
     EXPECT_EQ(LoadOrCreateDriveMap(), DefaultDriveMap(MountInfoNow()));
     EXPECT_TRUE(IsDirectory(file));
     EXPECT_EQ(ReadBytes(file + "/keep"), "x");
+}
+
+TEST_F(DriveMapFileTest, APipeOrADeviceIsNotWaitedForNorReadAndSaysWhy)
+{
+    // A pipe with no writer would hold the start for good; a device such as
+    // /dev/zero would fill the memory.
+    ASSERT_EQ(::mkdir((config / "marlune").c_str(), 0755), 0);
+    for (const bool pipe : {true, false}) {
+        ::unlink(file.c_str());
+        ASSERT_EQ(pipe ? ::mkfifo(file.c_str(), 0644) : ::symlink("/dev/zero", file.c_str()), 0);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(LoadOrCreateDriveMap(), DefaultDriveMap(MountInfoNow()));
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("not a regular file"), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        struct stat st {};
+        ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+        EXPECT_TRUE(pipe ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
+    }
 }
 
 TEST_F(DriveMapFileTest, AFolderThatCannotBeWrittenGivesTheDefaults)

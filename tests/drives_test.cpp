@@ -10,7 +10,7 @@
 #include "app/MemoryList.h"
 #include "app/Selections.h"
 #include "disk/DriveTable.h"
-#include "disk/ScanDisk.h"
+#include "disk/ScanDrives.h"
 #include "disk/SpaceQuery.h"
 #include "disk/SpaceQuery_posix.h"
 #include "tests/support/Fakes.h"
@@ -29,7 +29,7 @@ std::vector<std::string> Entries(const ComboList& list)
 
 class ScanDrivesTest : public ::testing::Test {
 protected:
-    MemoryList disk{DiskListSetup().entries, DiskListSetup().initialText};
+    MemoryList disk{DriveListSetup().entries, DriveListSetup().initialText};
     FakeVolumes volumes;
 };
 
@@ -106,7 +106,7 @@ TEST_F(ScanDrivesTest, FullListEndsTheScanWithTheInsertError)
     try {
         ScanDrives(small, volumes);
         FAIL() << "no error";
-    } catch (const EOutOfResources& e) {
+    } catch (const OutOfResources& e) {
         EXPECT_STREQ(e.what(), "Unable to insert a line");
     }
     EXPECT_EQ(Entries(small), (std::vector<std::string>{"C:", "D:"}));

@@ -11,45 +11,45 @@ namespace {
 TEST(MemoryListTest, WindowListsStartWithTheirEntriesAndNoSelection)
 {
     WindowLists lists;
-    for (const ComboList* list : {&lists.disk, &lists.size, &lists.style, &lists.fon, &lists.color, &lists.time})
+    for (const ComboList* list : {&lists.drive, &lists.unit, &lists.usedOrFree, &lists.background, &lists.textColour, &lists.interval})
         EXPECT_EQ(list->ItemIndex(), -1);
-    EXPECT_EQ(lists.disk.Count(), 1);
-    EXPECT_EQ(lists.disk.Item(0), "C:");
-    EXPECT_EQ(lists.disk.Item(-1), "");
-    EXPECT_EQ(lists.size.Count(), 2);
-    EXPECT_EQ(lists.style.Item(0), kUsed);
-    EXPECT_EQ(lists.style.Item(1), kFree);
-    EXPECT_EQ(lists.fon.Count(), 17);
-    EXPECT_EQ(lists.time.Count(), 5);
-    EXPECT_EQ(lists.time.Item(5), "");
-    EXPECT_EQ(lists.time.Item(4), "100");
+    EXPECT_EQ(lists.drive.Count(), 1);
+    EXPECT_EQ(lists.drive.Item(0), "C:");
+    EXPECT_EQ(lists.drive.Item(-1), "");
+    EXPECT_EQ(lists.unit.Count(), 2);
+    EXPECT_EQ(lists.usedOrFree.Item(0), kUsed);
+    EXPECT_EQ(lists.usedOrFree.Item(1), kFree);
+    EXPECT_EQ(lists.background.Count(), 17);
+    EXPECT_EQ(lists.interval.Count(), 5);
+    EXPECT_EQ(lists.interval.Item(5), "");
+    EXPECT_EQ(lists.interval.Item(4), "100");
     // Each shows its text from the window description.
-    EXPECT_EQ(lists.disk.Edit().text, "C:");
-    EXPECT_EQ(lists.size.Edit().text, "Mb");
-    EXPECT_EQ(lists.style.Edit().text, kFree);
-    EXPECT_EQ(lists.fon.Edit().text, "BG");
-    EXPECT_EQ(lists.color.Edit().text, "Lime");
-    EXPECT_EQ(lists.time.Edit().text, "500");
-    EXPECT_EQ(lists.time.SelectedText(), "");
+    EXPECT_EQ(lists.drive.Edit().text, "C:");
+    EXPECT_EQ(lists.unit.Edit().text, "Mb");
+    EXPECT_EQ(lists.usedOrFree.Edit().text, kFree);
+    EXPECT_EQ(lists.background.Edit().text, "BG");
+    EXPECT_EQ(lists.textColour.Edit().text, "Lime");
+    EXPECT_EQ(lists.interval.Edit().text, "500");
+    EXPECT_EQ(lists.interval.SelectedText(), "");
 }
 
 TEST(MemoryListTest, SelectingShowsTheEntryHighlighted)
 {
     WindowLists lists;
-    lists.fon.SetItemIndex(16);
-    EXPECT_EQ(lists.fon.ItemIndex(), 16);
-    EXPECT_EQ(lists.fon.SelectedText(), "BG");
-    EXPECT_EQ(lists.fon.Edit(), (EditState{"BG", 0, 2}));
+    lists.background.SetItemIndex(16);
+    EXPECT_EQ(lists.background.ItemIndex(), 16);
+    EXPECT_EQ(lists.background.SelectedText(), "BG");
+    EXPECT_EQ(lists.background.Edit(), (EditState{"BG", 0, 2}));
 }
 
 TEST(MemoryListTest, SelectingTheCurrentPositionChangesNothing)
 {
     WindowLists lists;
-    lists.time.SetItemIndex(2);
-    lists.time.SetEdit({"50", 2, 0});  // the user has edited the field since
-    lists.time.SetItemIndex(2);
-    EXPECT_EQ(lists.time.Edit(), (EditState{"50", 2, 0}));
-    EXPECT_EQ(lists.time.ItemIndex(), 2);
+    lists.interval.SetItemIndex(2);
+    lists.interval.SetEdit({"50", 2, 0});  // the user has edited the field since
+    lists.interval.SetItemIndex(2);
+    EXPECT_EQ(lists.interval.Edit(), (EditState{"50", 2, 0}));
+    EXPECT_EQ(lists.interval.ItemIndex(), 2);
 }
 
 TEST(MemoryListTest, PositionOutsideTheListLeavesNothingSelected)
@@ -78,7 +78,7 @@ TEST(MemoryListTest, AppendAddsAtTheEndUntilTheListIsFull)
     try {
         disk.Append("G:");
         FAIL() << "no error";
-    } catch (const EOutOfResources& e) {
+    } catch (const OutOfResources& e) {
         EXPECT_STREQ(e.what(), "Unable to insert a line");
     }
     EXPECT_EQ(disk.Count(), 3);

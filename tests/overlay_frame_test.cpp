@@ -5,7 +5,7 @@
 namespace marlune {
 namespace {
 
-OverlayBox Box(int left, int width, const char* text, TColor fg = Rgb(0, 255, 0), TColor bg = Rgb(0, 0, 0))
+OverlayBox Box(int left, int width, const char* text, Colour fg = Rgb(0, 255, 0), Colour bg = Rgb(0, 0, 0))
 {
     return {{left, 7, width, 15}, text, fg, bg};
 }

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Exceptions.h"
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "overlay/Painter.h"
 #include "overlay/Palette.h"
 #include "tests/support/Lists.h"
@@ -12,8 +12,8 @@
 namespace marlune::testing {
 namespace {
 
-constexpr TColor kDesktop = 0x00336699u;
-constexpr TColor kWindowTextRgb = 0x00112233u;
+constexpr Colour kDesktop = 0x00336699u;
+constexpr Colour kWindowTextRgb = 0x00112233u;
 
 // A window ready to tick: C: is a 1 GB volume with 256 MB free, the screen
 // 1920 pixels wide. The settings file is never touched by a tick.
@@ -22,7 +22,7 @@ protected:
     TickTest()
         : screen(&log),
           ticking(&log),
-          form({lists.disk, lists.size, lists.style, lists.fon, lists.color, lists.time, timer},
+          form({lists.drive, lists.unit, lists.usedOrFree, lists.background, lists.textColour, lists.interval, timer},
                {ticking, screen, files, messages, comma, path})
     {
         ticking.Set(3, kGiB, 256 * kMiB);
@@ -30,26 +30,26 @@ protected:
         screen.systemColours[8] = kWindowTextRgb;
     }
 
-    void Select(std::int32_t disk, std::int32_t size, std::int32_t style, std::int32_t fon, std::int32_t color)
+    void Select(std::int32_t disk, std::int32_t size, std::int32_t style, std::int32_t background, std::int32_t color)
     {
-        lists.disk.SetItemIndex(disk);
-        lists.size.SetItemIndex(size);
-        lists.style.SetItemIndex(style);
-        lists.fon.SetItemIndex(fon);
-        lists.color.SetItemIndex(color);
+        lists.drive.SetItemIndex(disk);
+        lists.unit.SetItemIndex(size);
+        lists.usedOrFree.SetItemIndex(style);
+        lists.background.SetItemIndex(background);
+        lists.textColour.SetItemIndex(color);
     }
 
     EventLog log;
     RecordingScreen screen;
     FakeVolumes ticking;
     FixedRegional comma{","};
-    TForm1 form;
+    MainWindow form;
 };
 
 TEST_F(TickTest, FirstTickErasesNothingThenDrawsAtTopRight)
 {
     Select(0, 1, 1, 0, 1);  // C:, Mb, free, white on black
-    form.TimerTimer();
+    form.OnTick();
     // The erase still takes and gives back the screen, but has nothing to paint.
     EXPECT_EQ(log, (EventLog{"acquire", "release", "query 3", "acquire", "draw C:` 256 mb", "release"}));
     ASSERT_EQ(screen.draws.size(), 1u);
@@ -64,13 +64,13 @@ TEST_F(TickTest, FirstTickErasesNothingThenDrawsAtTopRight)
 TEST_F(TickTest, SecondTickErasesThePreviousLengthInTheBackgroundColour)
 {
     Select(0, 1, 0, 13, 15);  // C:, Mb, used, lime on red
-    form.TimerTimer();
-    lists.style.SetItemIndex(1);
+    form.OnTick();
+    lists.usedOrFree.SetItemIndex(1);
     ticking.Set(3, kGiB, 1024 * kMiB - 1);  // "C:` 1024 mb": longer than before
     screen.draws.clear();
     log.clear();
 
-    form.TimerTimer();
+    form.OnTick();
     EXPECT_EQ(log, (EventLog{"acquire", "draw 0000000000", "release", "query 3", "acquire", "draw C:` 1024 mb",
                              "release"}));
     ASSERT_EQ(screen.draws.size(), 2u);
@@ -87,8 +87,8 @@ TEST_F(TickTest, SecondTickErasesThePreviousLengthInTheBackgroundColour)
 TEST_F(TickTest, NoColourSelectedGivesWhiteBackgroundAndWindowText)
 {
     Select(0, 1, 1, -1, -1);
-    form.TimerTimer();
-    form.TimerTimer();
+    form.OnTick();
+    form.OnTick();
     ASSERT_EQ(screen.draws.size(), 3u);
     EXPECT_EQ(screen.draws[1].text, "0000000000");
     EXPECT_EQ(screen.draws[1].textRgb, Rgb(255, 255, 255));
@@ -103,12 +103,12 @@ TEST_F(TickTest, NoColourSelectedGivesWhiteBackgroundAndWindowText)
 TEST_F(TickTest, DesktopBackgroundFollowsTheSystemAtEachPaint)
 {
     Select(0, 1, 1, 16, 15);  // lime on "BG"
-    form.TimerTimer();
+    form.OnTick();
     ASSERT_EQ(screen.draws.size(), 1u);
     EXPECT_EQ(screen.draws[0].backRgb, kDesktop);
 
     screen.systemColours[1] = 0x00010203u;  // the user changes the desktop colour
-    form.TimerTimer();
+    form.OnTick();
     ASSERT_EQ(screen.draws.size(), 3u);
     EXPECT_EQ(screen.draws[1].textRgb, 0x00010203u);  // the erase already sees it
     EXPECT_EQ(screen.draws[1].backRgb, 0x00010203u);
@@ -118,9 +118,9 @@ TEST_F(TickTest, DesktopBackgroundFollowsTheSystemAtEachPaint)
 TEST_F(TickTest, BackgroundChangedBetweenTicksIsUsedByTheErase)
 {
     Select(0, 1, 1, 4, 1);
-    form.TimerTimer();
-    lists.fon.SetItemIndex(9);  // aqua
-    form.TimerTimer();
+    form.OnTick();
+    lists.background.SetItemIndex(9);  // aqua
+    form.OnTick();
     ASSERT_EQ(screen.draws.size(), 3u);
     EXPECT_EQ(screen.draws[1].backRgb, Rgb(0, 255, 255));
     EXPECT_EQ(screen.draws[1].textRgb, Rgb(0, 255, 255));
@@ -129,9 +129,9 @@ TEST_F(TickTest, BackgroundChangedBetweenTicksIsUsedByTheErase)
 TEST_F(TickTest, WidthChangeMovesBothStepsOfTheNextTick)
 {
     Select(0, 1, 1, 0, 1);
-    form.TimerTimer();
+    form.OnTick();
     screen.width = 1024;
-    form.TimerTimer();
+    form.OnTick();
     ASSERT_EQ(screen.draws.size(), 3u);
     EXPECT_EQ(screen.draws[0].x, 1920 - 87);
     EXPECT_EQ(screen.draws[1].x, 1024 - 87);
@@ -142,9 +142,9 @@ TEST_F(TickTest, ShorterTextIsDrawnOverTheLongerEraseBox)
 {
     Select(0, 1, 1, 0, 1);
     ticking.Set(3, kGiB, 1000 * kMiB);  // "C:` 1000 mb"
-    form.TimerTimer();
+    form.OnTick();
     ticking.Set(3, kGiB, 5 * kMiB);  // "C:` 5 mb"
-    form.TimerTimer();
+    form.OnTick();
     ASSERT_EQ(screen.draws.size(), 3u);
     EXPECT_EQ(screen.draws[1].text, std::string(11, '0'));
     EXPECT_EQ(screen.draws[2].text, "C:` 5 mb");
@@ -155,7 +155,7 @@ TEST_F(TickTest, NoDriveSelectedReadsTheCurrentDirectorysDrive)
 {
     Select(-1, -1, -1, 0, 1);
     ticking.Set(0, 10 * kGiB, 7 * kMiB);
-    form.TimerTimer();
+    form.OnTick();
     ASSERT_EQ(screen.draws.size(), 1u);
     EXPECT_EQ(screen.draws[0].text, "` 7 mb");
     EXPECT_EQ(ticking.Calls(), std::vector<DriveNumberT>{0});
@@ -167,9 +167,9 @@ TEST_F(TickTest, RefusedScreenInTheEraseEndsTheTickBeforeAnyQuery)
     LastTextLength = 5;
     screen.failingAcquires = {1};
     try {
-        form.TimerTimer();
+        form.OnTick();
         FAIL() << "no error";
-    } catch (const EInvalidOperation& e) {
+    } catch (const InvalidOperation& e) {
         EXPECT_STREQ(e.what(), "Canvas does not allow drawing");
     }
     EXPECT_EQ(LastTextLength, 5);
@@ -177,7 +177,7 @@ TEST_F(TickTest, RefusedScreenInTheEraseEndsTheTickBeforeAnyQuery)
     EXPECT_TRUE(ticking.Calls().empty());
 
     // The next tick tries again and works.
-    form.TimerTimer();
+    form.OnTick();
     EXPECT_EQ(screen.draws.size(), 2u);
     EXPECT_EQ(LastTextLength, 10);
 }
@@ -187,7 +187,7 @@ TEST_F(TickTest, RefusedScreenInTheDrawLeavesTheNewLengthSet)
     Select(0, 1, 1, 0, 1);
     LastTextLength = 3;
     screen.failingAcquires = {2};
-    EXPECT_THROW(form.TimerTimer(), EInvalidOperation);
+    EXPECT_THROW(form.OnTick(), InvalidOperation);
     EXPECT_EQ(LastTextLength, 10);
     ASSERT_EQ(screen.draws.size(), 1u);
     EXPECT_EQ(screen.draws[0].text, "000");
@@ -198,7 +198,7 @@ TEST_F(TickTest, FailingDrawStillGivesTheScreenBack)
     Select(0, 1, 1, 0, 1);
     LastTextLength = 2;
     screen.drawThrows = true;
-    EXPECT_THROW(form.TimerTimer(), EInvalidOperation);
+    EXPECT_THROW(form.OnTick(), InvalidOperation);
     EXPECT_EQ(screen.acquired, 1);
     EXPECT_EQ(screen.released, 1);
 }
@@ -207,7 +207,7 @@ TEST_F(TickTest, ManyTicksGiveBackEveryHold)
 {
     Select(0, 0, 0, 16, 16);
     for (int i = 0; i < 50; ++i)
-        form.TimerTimer();
+        form.OnTick();
     EXPECT_EQ(screen.acquired, 100);
     EXPECT_EQ(screen.released, 100);
 }
@@ -215,14 +215,14 @@ TEST_F(TickTest, ManyTicksGiveBackEveryHold)
 TEST_F(TickTest, TickTouchesNoSettingsFile)
 {
     Select(0, 1, 1, 0, 1);
-    form.TimerTimer();
+    form.OnTick();
     ExpectDirectoryEmpty();
 }
 
 TEST(PaintOverlayTextTest, EmptyTextTakesTheScreenButDrawsNothing)
 {
     RecordingScreen screen;
-    PaintOverlayText(screen, "", clWhite, clWhite);
+    PaintOverlayText(screen, "", kWhite, kWhite);
     EXPECT_EQ(screen.acquired, 1);
     EXPECT_EQ(screen.released, 1);
     EXPECT_TRUE(screen.draws.empty());
@@ -247,11 +247,11 @@ TEST(EraseRunTest, ZerosForPositiveLengthsOnly)
 
 TEST(OverlayColoursTest, DefaultsOutsideThePalette)
 {
-    EXPECT_EQ(BackgroundColour(-1), clWhite);
-    EXPECT_EQ(BackgroundColour(17), clWhite);
-    EXPECT_EQ(TextColour(-1), clWindowText);
-    EXPECT_EQ(TextColour(17), clWindowText);
-    EXPECT_EQ(BackgroundColour(16), clBackground);
+    EXPECT_EQ(BackgroundColour(-1), kWhite);
+    EXPECT_EQ(BackgroundColour(17), kWhite);
+    EXPECT_EQ(TextColour(-1), kWindowTextColour);
+    EXPECT_EQ(TextColour(17), kWindowTextColour);
+    EXPECT_EQ(BackgroundColour(16), kDesktopColour);
     EXPECT_EQ(TextColour(13), Rgb(255, 0, 0));
 }
 

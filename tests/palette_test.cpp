@@ -58,19 +58,19 @@ TEST(PaletteTest, OutOfRangeIndexesHaveNoWordAndNoColour)
 
 TEST(PaletteTest, ColourListsShowTheLabelsInPaletteOrder)
 {
-    const auto fon = FonListSetup();
-    const auto color = ColorListSetup();
-    ASSERT_EQ(fon.entries.size(), 17u);
-    EXPECT_EQ(fon.entries, color.entries);
+    const auto background = BackgroundListSetup();
+    const auto color = TextColourListSetup();
+    ASSERT_EQ(background.entries.size(), 17u);
+    EXPECT_EQ(background.entries, color.entries);
     for (std::size_t i = 0; i < 17; ++i) {
-        EXPECT_EQ(fon.entries[i], Palette[i].label);
+        EXPECT_EQ(background.entries[i], Palette[i].label);
         // Label and word agree everywhere but at the last entry.
         if (i < 16) {
-            EXPECT_EQ(fon.entries[i], *PaletteWord(static_cast<std::int32_t>(i)));
+            EXPECT_EQ(background.entries[i], *PaletteWord(static_cast<std::int32_t>(i)));
         }
     }
-    EXPECT_EQ(fon.entries[16], "BG");
-    EXPECT_EQ(fon.initialText, "BG");
+    EXPECT_EQ(background.entries[16], "BG");
+    EXPECT_EQ(background.initialText, "BG");
     EXPECT_EQ(color.initialText, "Lime");
 }
 

@@ -36,7 +36,7 @@ TEST_P(ParseIntegerRejects, WithTheTextInTheMessage)
     try {
         ParseInteger(GetParam());
         FAIL() << "accepted '" << GetParam() << "'";
-    } catch (const EConvertError& e) {
+    } catch (const ConvertError& e) {
         EXPECT_EQ(std::string(e.what()), "'" + GetParam() + "' is not a valid integer value");
     }
 }
@@ -51,8 +51,8 @@ TEST(ParseIntegerTest, ErrorIsAnExceptionOfTheProgram)
 {
     EXPECT_THROW(ParseInteger("fast"), Exception);
     // A NUL byte is not a digit either, even though a C string would end there.
-    EXPECT_THROW(ParseInteger(std::string("5\0", 2)), EConvertError);
-    EXPECT_THROW(ParseInteger(std::string("$5\0", 3)), EConvertError);
+    EXPECT_THROW(ParseInteger(std::string("5\0", 2)), ConvertError);
+    EXPECT_THROW(ParseInteger(std::string("$5\0", 3)), ConvertError);
 }
 
 }  // namespace

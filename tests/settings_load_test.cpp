@@ -9,22 +9,22 @@
 
 #include "base/Exceptions.h"
 #include "tests/support/Errors.h"
-#include "disk/ScanDisk.h"
-#include "settings/TextFile.h"
+#include "disk/ScanDrives.h"
+#include "settings/TemporaryName.h"
 #include "tests/support/Lists.h"
 
 namespace marlune::testing {
 namespace {
 
-// The selected positions of Disk1, Size1, Style1, Fon1, Color1 and Time1.
+// The selected positions of the drive, unit, used-or-free, background, text colour and interval lists.
 struct Positions {
-    int disk, size, style, fon, color, time;
+    int disk, size, style, background, color, time;
     bool operator==(const Positions&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const Positions& p)
 {
-    return os << "{" << p.disk << "," << p.size << "," << p.style << "," << p.fon << "," << p.color << "," << p.time
+    return os << "{" << p.disk << "," << p.size << "," << p.style << "," << p.background << "," << p.color << "," << p.time
               << "}";
 }
 
@@ -33,8 +33,8 @@ protected:
 
     Positions Selected() const
     {
-        return {lists.disk.ItemIndex(), lists.size.ItemIndex(), lists.style.ItemIndex(),
-                lists.fon.ItemIndex(),  lists.color.ItemIndex(), lists.time.ItemIndex()};
+        return {lists.drive.ItemIndex(), lists.unit.ItemIndex(), lists.usedOrFree.ItemIndex(),
+                lists.background.ItemIndex(),  lists.textColour.ItemIndex(), lists.interval.ItemIndex()};
     }
 
     void ExpectDefaultsWritten()
@@ -87,8 +87,8 @@ TEST_F(LoadTest, DefaultFileAtNextStartRestoresAndIsNotWritten)
     WriteAged(kDefaultFileBytes);
     Load();
     EXPECT_EQ(Selected(), kDefaultPositions);
-    EXPECT_EQ(lists.style.Edit().text, kFree);
-    EXPECT_EQ(lists.fon.Edit().text, "BG");
+    EXPECT_EQ(lists.usedOrFree.Edit().text, kFree);
+    EXPECT_EQ(lists.background.Edit().text, "BG");
     EXPECT_EQ(timer.Interval(), 500u);
     ExpectUntouched(kDefaultFileBytes);
 }
@@ -195,7 +195,7 @@ TEST_P(SixthLine, AnyIntegerSetsTheIntervalOnlyExactWordsSelect)
     WriteAged(bytes);
     Load();
     EXPECT_EQ(timer.Interval(), GetParam().interval);
-    EXPECT_EQ(lists.time.ItemIndex(), GetParam().timePosition);
+    EXPECT_EQ(lists.interval.ItemIndex(), GetParam().timePosition);
     ExpectUntouched(bytes);
 }
 
@@ -214,7 +214,7 @@ TEST_F(LoadTest, ZeroIntervalStopsTheTimer)
     Load();
     EXPECT_EQ(timer.Interval(), 0u);
     EXPECT_EQ(device.events, (std::vector<std::string>{"start 10000", "stop"}));
-    EXPECT_EQ(lists.time.ItemIndex(), -1);
+    EXPECT_EQ(lists.interval.ItemIndex(), -1);
 }
 
 TEST_F(LoadTest, SameIntervalAsTheTimerDoesNotRestartIt)
@@ -231,8 +231,8 @@ TEST_F(LoadTest, UnrecognisedWordsLeaveTheirListsAloneAndTheFileUncorrected)
     Load();
     EXPECT_EQ(Selected(), (Positions{-1, -1, -1, -1, -1, 2}));
     // Nothing selected: each list still shows its text from the window.
-    EXPECT_EQ(lists.fon.Edit().text, "BG");
-    EXPECT_EQ(lists.size.Edit().text, "Mb");
+    EXPECT_EQ(lists.background.Edit().text, "BG");
+    EXPECT_EQ(lists.unit.Edit().text, "Mb");
     ExpectUntouched(bytes);
 }
 
@@ -240,9 +240,9 @@ TEST_F(LoadTest, BackgroundWordSelectsTheBgEntry)
 {
     WriteAged(SixLines({"C:", "Mb", kFree, "background", "background", "500"}));
     Load();
-    EXPECT_EQ(lists.fon.ItemIndex(), 16);
-    EXPECT_EQ(lists.fon.SelectedText(), "BG");
-    EXPECT_EQ(lists.color.ItemIndex(), 16);
+    EXPECT_EQ(lists.background.ItemIndex(), 16);
+    EXPECT_EQ(lists.background.SelectedText(), "BG");
+    EXPECT_EQ(lists.textColour.ItemIndex(), 16);
 }
 
 TEST_F(LoadTest, LongLinesAreReadWholeAndMatchNothing)
@@ -263,9 +263,9 @@ TEST_F(LoadOnOtherMachineTest, SavedDriveKeepsItsTextNotItsPosition)
     Scan();
     WriteAged(SixLines({"E:", "Mb", kFree, "background", "Lime", "500"}));
     Load();
-    EXPECT_EQ(lists.disk.Count(), 2);
-    EXPECT_EQ(lists.disk.ItemIndex(), 1);
-    EXPECT_EQ(lists.disk.SelectedText(), "E:");
+    EXPECT_EQ(lists.drive.Count(), 2);
+    EXPECT_EQ(lists.drive.ItemIndex(), 1);
+    EXPECT_EQ(lists.drive.SelectedText(), "E:");
 }
 
 TEST_F(LoadOnOtherMachineTest, AbsentDriveLeavesNoSelectionAndTheFileKeepsIt)
@@ -275,8 +275,8 @@ TEST_F(LoadOnOtherMachineTest, AbsentDriveLeavesNoSelectionAndTheFileKeepsIt)
     const std::string bytes = SixLines({"F:", "Gb", kFree, "background", "Lime", "500"});
     WriteAged(bytes);
     Load();
-    EXPECT_EQ(lists.disk.ItemIndex(), -1);
-    EXPECT_EQ(lists.size.ItemIndex(), 0);
+    EXPECT_EQ(lists.drive.ItemIndex(), -1);
+    EXPECT_EQ(lists.unit.ItemIndex(), 0);
     EXPECT_EQ(ReadBytes(path), bytes);
 
     Save(2, "Mb");
@@ -407,8 +407,8 @@ TEST_F(LoadTest, TemporaryBeingWrittenOrOfAnotherUserIsLeftAlone)
 TEST_F(LoadTest, RestoredFileComesBackAfterSavesOfEveryLine)
 {
     Load();  // defaults
-    lists.disk.SetItemIndex(6);
-    Save(1, lists.disk.SelectedText());
+    lists.drive.SetItemIndex(6);
+    Save(1, lists.drive.SelectedText());
     Save(2, "Gb");
     Save(3, kUsed);
     Save(4, "White");
@@ -419,14 +419,14 @@ TEST_F(LoadTest, RestoredFileComesBackAfterSavesOfEveryLine)
 
     WindowLists next;
     volumes.ClearCalls();
-    ScanDrives(next.disk, volumes);
-    LoadSettings(File(), {next.disk, next.size, next.style, next.fon, next.color, next.time, timer});
-    EXPECT_EQ(next.disk.SelectedText(), "I:");
-    EXPECT_EQ(next.size.ItemIndex(), 0);
-    EXPECT_EQ(next.style.ItemIndex(), 0);
-    EXPECT_EQ(next.fon.ItemIndex(), 0);
-    EXPECT_EQ(next.color.ItemIndex(), 16);
-    EXPECT_EQ(next.time.ItemIndex(), 1);
+    ScanDrives(next.drive, volumes);
+    LoadSettings(File(), {next.drive, next.unit, next.usedOrFree, next.background, next.textColour, next.interval, timer});
+    EXPECT_EQ(next.drive.SelectedText(), "I:");
+    EXPECT_EQ(next.unit.ItemIndex(), 0);
+    EXPECT_EQ(next.usedOrFree.ItemIndex(), 0);
+    EXPECT_EQ(next.background.ItemIndex(), 0);
+    EXPECT_EQ(next.textColour.ItemIndex(), 16);
+    EXPECT_EQ(next.interval.ItemIndex(), 1);
     EXPECT_EQ(timer.Interval(), 750u);
 }
 

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Exceptions.h"
-#include "settings/TextFile.h"
+#include "settings/TemporaryName.h"
 #include "tests/support/Errors.h"
 #include "tests/support/Lists.h"
 
@@ -73,6 +73,22 @@ TEST_F(PermissionTest, OwnerWithoutWritePermissionIsRefusedThoughOthersMayWrite)
     Save(6, "100");
     ExpectSaveFailedBox();
     ExpectKept(kSaved, 0466);
+}
+
+TEST_F(PermissionTest, FolderThatTakesNoNewFileStillTakesTheSaveInPlace)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may create files in any folder";
+    // As a standard user's settings in the root of C: an administrator made.
+    WriteWithMode(kSaved, 0644);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+    Save(2, "Mb");
+    Save(1, std::string(200, 'x'));
+    ::chmod(dir.path().c_str(), 0755);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(ReadBytes(path), SixLines({std::string(200, 'x'), "Mb", kUsed, "Red", "Navy", "250"}));
+    EXPECT_EQ(ModeOf(path), 0644u);
+    ExpectOnlySettingsFile();
 }
 
 class KeptModes : public PermissionTest, public ::testing::WithParamInterface<unsigned> {};

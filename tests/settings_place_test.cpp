@@ -9,9 +9,10 @@
 
 #include "app/MemoryList.h"
 #include "base/Exceptions.h"
-#include "disk/ScanDisk.h"
+#include "disk/ScanDrives.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPlace.h"
+#include "settings/TemporaryName.h"
 #include "tests/support/Errors.h"
 #include "tests/support/Lists.h"
 
@@ -32,7 +33,7 @@ protected:
     {
         for (DriveNumberT d = 3; d <= 9; ++d)
             volumes.Set(d, 100 * kGiB, kGiB);
-        ScanDrives(lists.disk, volumes);
+        ScanDrives(lists.drive, volumes);
         fs.AddFolder(kRoaming);
         fs.userFolder = kRoaming;
     }
@@ -44,7 +45,7 @@ protected:
     void Save(int line, const std::string& text) { SaveSettingsLine({fs, kRoot}, line, text, messages); }
     SettingsTargets Targets()
     {
-        return {lists.disk, lists.size, lists.style, lists.fon, lists.color, lists.time, timer};
+        return {lists.drive, lists.unit, lists.usedOrFree, lists.background, lists.textColour, lists.interval, timer};
     }
     int Writes(const std::string& path) const { return fs.HasFile(path) ? fs.files.at(path).writes : 0; }
     void ExpectNoBox() const { EXPECT_TRUE(messages.shown.empty()); }
@@ -64,7 +65,7 @@ protected:
     WindowLists lists;
     FakeVolumes volumes;
     RecordingTimerDevice device;
-    TTimer timer;
+    Timer timer;
     RecordingMessageDialog messages;
 };
 
@@ -104,7 +105,7 @@ TEST_F(PlaceTest, RefusedFirstStartWritesTheDefaultsToTheOwnFileThenSavesAndRest
     EXPECT_EQ(timer.Interval(), 500u);
     EXPECT_FALSE(fs.HasFile(kRoot));
 
-    lists.time.SetItemIndex(3);
+    lists.interval.SetItemIndex(3);
     Save(6, "250");
     Save(2, "Gb");
     const std::string saved = SixLines({"C:", "Gb", kFree, "background", "Lime", "250"});
@@ -114,10 +115,10 @@ TEST_F(PlaceTest, RefusedFirstStartWritesTheDefaultsToTheOwnFileThenSavesAndRest
     ExpectNoLeftovers();
 
     WindowLists next;
-    ScanDrives(next.disk, volumes);
-    LoadSettings({fs, kRoot}, {next.disk, next.size, next.style, next.fon, next.color, next.time, timer});
-    EXPECT_EQ(next.size.ItemIndex(), 0);
-    EXPECT_EQ(next.time.ItemIndex(), 3);
+    ScanDrives(next.drive, volumes);
+    LoadSettings({fs, kRoot}, {next.drive, next.unit, next.usedOrFree, next.background, next.textColour, next.interval, timer});
+    EXPECT_EQ(next.unit.ItemIndex(), 0);
+    EXPECT_EQ(next.interval.ItemIndex(), 3);
     EXPECT_EQ(timer.Interval(), 250u);
     EXPECT_EQ(fs.Bytes(kOwn), saved);
 }
@@ -147,7 +148,7 @@ TEST_F(PlaceTest, ReadableRootThatRefusesWritingIsCopiedIntoTheOwnFileWithTheNew
     Save(1, "E:");
     EXPECT_EQ(fs.Bytes(kOwn), SixLines({"E:", "Gb", kUsed, "Red", "Lime", "250"}));
     Load();
-    EXPECT_EQ(lists.color.ItemIndex(), 15);
+    EXPECT_EQ(lists.textColour.ItemIndex(), 15);
     EXPECT_EQ(fs.Bytes(kRoot), kSaved);
 }
 
@@ -156,8 +157,8 @@ TEST_F(PlaceTest, OwnFileWinsOverAReadableRootFileWhichStaysUntouched)
     fs.AddFile(kRoot, kSaved);
     fs.AddFile(kOwn, kOther);
     Load();
-    EXPECT_EQ(lists.disk.SelectedText(), "E:");
-    EXPECT_EQ(lists.time.ItemIndex(), 0);
+    EXPECT_EQ(lists.drive.SelectedText(), "E:");
+    EXPECT_EQ(lists.interval.ItemIndex(), 0);
     EXPECT_EQ(timer.Interval(), 1000u);
     Save(2, "Gb");
     EXPECT_EQ(fs.Bytes(kOwn), SixLines({"E:", "Gb", kFree, "White", "Black", "1000"}));
@@ -195,7 +196,7 @@ TEST_F(PlaceTest, AFolderInPlaceOfTheOwnFileDoesNotHideTheRootFile)
     fs.AddFolder(kOwn);
     Load();
     EXPECT_EQ(timer.Interval(), 250u);
-    EXPECT_EQ(lists.size.ItemIndex(), 0);
+    EXPECT_EQ(lists.unit.ItemIndex(), 0);
 }
 
 // ---- both places refuse: the error path as before, with the first error -------
@@ -313,6 +314,37 @@ TEST_F(PlaceTest, WritableFileInARootThatTakesNoNewFilesIsWrittenInPlace)
     EXPECT_EQ(fs.Bytes(kRoot), SixLines({"D:", "Mb", kUsed, "Red", "Navy", "250"}));
     EXPECT_FALSE(fs.HasFile(kOwn));
     ExpectNoBox();
+}
+
+}  // namespace
+}  // namespace marlune::testing
+
+namespace marlune::testing {
+namespace {
+
+// The choice itself, from the facts alone.
+TEST(ChooseSettingsPlacesTest, OwnFileWhenItExistsOtherwiseTheFixedPath)
+{
+    const PlaceFacts none{"c:\\Marlune.log", std::nullopt, std::nullopt, false};
+    EXPECT_EQ(ChooseSettingsPlaces(none).inUse, "c:\\Marlune.log");
+    PlaceFacts own{"c:\\Marlune.log", "u\\Marlune", "u\\Marlune\\Marlune.log", false};
+    EXPECT_EQ(ChooseSettingsPlaces(own).inUse, "c:\\Marlune.log");
+    own.ownFileExists = true;
+    EXPECT_EQ(ChooseSettingsPlaces(own).inUse, "u\\Marlune\\Marlune.log");
+    // The user's folder that is the fixed one's is no second place.
+    const PlaceFacts same{"u\\Marlune\\Marlune.log", "u\\Marlune", "u\\Marlune\\Marlune.log", true};
+    EXPECT_FALSE(ChooseSettingsPlaces(same).own);
+}
+
+TEST(ChooseSettingsPlacesTest, OnlyARefusalByRightsAtTheFixedPathMovesTheLines)
+{
+    const SettingsPlaces places = ChooseSettingsPlaces({"c:\\Marlune.log", "u", "u\\Marlune.log", false});
+    const WriteFailure byRights{nullptr, false, true}, other{nullptr, false, false};
+    EXPECT_EQ(PlaceAfterRefusal(places, byRights), std::optional<std::string>("u\\Marlune.log"));
+    EXPECT_FALSE(PlaceAfterRefusal(places, other));
+    SettingsPlaces atOwn = places;
+    atOwn.inUse = "u\\Marlune.log";
+    EXPECT_FALSE(PlaceAfterRefusal(atOwn, byRights));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "base/Exceptions.h"
 #include "tests/support/Errors.h"
-#include "settings/TextFile.h"
+#include "settings/TemporaryName.h"
 #include "tests/support/Lists.h"
 
 namespace marlune::testing {
@@ -70,9 +70,9 @@ TEST_F(SaveTest, GbIsRestoredAtTheNextStart)
     WriteBytes(path, kNormal);
     Save(2, "Gb");
     Load();
-    EXPECT_EQ(lists.size.ItemIndex(), 0);
-    EXPECT_EQ(lists.disk.SelectedText(), "D:");
-    EXPECT_EQ(lists.fon.ItemIndex(), 1);
+    EXPECT_EQ(lists.unit.ItemIndex(), 0);
+    EXPECT_EQ(lists.drive.SelectedText(), "D:");
+    EXPECT_EQ(lists.background.ItemIndex(), 1);
 }
 
 TEST_F(SaveTest, UnrecognisedLinesSurviveSavesOfOtherLines)
@@ -136,7 +136,7 @@ TEST_F(SaveTest, FileReadElsewhereIsNotReplacedUnderTheReader)
     bool thrown = false;
     try {
         Save(2, "Gb");
-    } catch (const EInOutError&) {
+    } catch (const InOutError&) {
         thrown = true;
     }
     EXPECT_EQ(thrown ? 1u : 0u, 1u - messages.shown.size());
@@ -157,7 +157,7 @@ TEST_F(SaveTest, DirectoryInPlaceOfTheFile)
 // standard user; the settings file in it may still be written.
 class NoNewFilesFileSystem final : public ForwardingFileSystem {
 public:
-    TemporaryFile CreateTemporary(const std::string&) override { throw EInOutError(5); }
+    TemporaryFile CreateTemporary(const std::string&) override { throw InOutError(5); }
 };
 
 TEST_F(SaveTest, FileIsLetGoBeforeTheBoxOpens)
@@ -215,7 +215,7 @@ public:
     public:
         explicit FailingFile(std::unique_ptr<RawFile> real) : real_(std::move(real)) {}
         std::size_t Read(char* buffer, std::size_t size) override { return real_->Read(buffer, size); }
-        void Write(const char*, std::size_t) override { throw EInOutError(kDiskFull); }
+        void Write(const char*, std::size_t) override { throw InOutError(kDiskFull); }
         void Flush() override { real_->Flush(); }
         void Close() override { real_->Close(); }
 
@@ -223,10 +223,6 @@ public:
         std::unique_ptr<RawFile> real_;
     };
 
-    std::unique_ptr<RawFile> OpenWrite(const std::string& path) override
-    {
-        return std::make_unique<FailingFile>(real->OpenWrite(path));
-    }
     TemporaryFile CreateTemporary(const std::string& prefix) override
     {
         TemporaryFile temporary = real->CreateTemporary(prefix);
@@ -248,7 +244,7 @@ TEST_F(SaveTest, FailedWriteOutIsAnErrorAndTheOldFileStaysWhole)
 TEST_F(SaveTest, FailedDefaultsWriteOutLeavesNoTemporary)
 {
     FullDiskFileSystem full;
-    EXPECT_THROW(LoadSettings({full, path}, Targets()), EInOutError);
+    EXPECT_THROW(LoadSettings({full, path}, Targets()), InOutError);
     ExpectDirectoryEmpty();
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/Exceptions.h"
 #include "settings/FileSystem_posix.h"
+#include "settings/TemporaryName.h"
 #include "settings/TextFile.h"
 #include "tests/support/Errors.h"
 #include "tests/support/TempDir.h"
@@ -64,84 +65,6 @@ INSTANTIATE_TEST_SUITE_P(
                       LinesCase{"LongLine", std::string(1000, 'z') + "\n", {std::string(1000, 'z')}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TextFileTest, WritesEachLineWithCrLfThroughA128ByteBuffer)
-{
-    TextFile file(fs);
-    file.Rewrite(path);
-    file.WriteLine("abc");
-    // Still in the buffer: nothing has reached the file yet.
-    EXPECT_EQ(ReadBytes(path), "");
-    file.WriteLine(std::string(200, 'q'));
-    EXPECT_GE(ReadBytes(path).size(), 128u);
-    file.Close();
-    EXPECT_EQ(ReadBytes(path), "abc\r\n" + std::string(200, 'q') + "\r\n");
-    EXPECT_FALSE(file.IsOpen());
-}
-
-TEST_F(TextFileTest, RewriteEmptiesAnExistingFile)
-{
-    WriteBytes(path, "old old old\r\n");
-    TextFile file(fs);
-    file.Rewrite(path);
-    file.Close();
-    EXPECT_EQ(ReadBytes(path), "");
-}
-
-TEST_F(TextFileTest, ReplacingWriteKeepsTheOldFileUntilClose)
-{
-    WriteBytes(path, "old\r\n");
-    TextFile file(fs);
-    file.RewriteReplacing(path);
-    file.WriteLine(std::string(300, 'n'));
-    EXPECT_EQ(ReadBytes(path), "old\r\n");
-    EXPECT_EQ(dir.Entries().size(), 2u);
-    file.Close();
-    EXPECT_EQ(ReadBytes(path), std::string(300, 'n') + "\r\n");
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"file.txt"});
-}
-
-TEST_F(TextFileTest, UnfinishedReplacingWriteIsDroppedWhole)
-{
-    WriteBytes(path, "old\r\n");
-    {
-        TextFile file(fs);
-        file.RewriteReplacing(path);
-        file.WriteLine(std::string(300, 'n'));
-    }
-    EXPECT_EQ(ReadBytes(path), "old\r\n");
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"file.txt"});
-
-    TextFile file(fs);
-    file.RewriteReplacing(path);
-    file.WriteLine("new");
-    file.Discard();
-    EXPECT_FALSE(file.IsOpen());
-    EXPECT_EQ(ReadBytes(path), "old\r\n");
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"file.txt"});
-}
-
-TEST_F(TextFileTest, ReplacingWriteCreatesAMissingFile)
-{
-    TextFile file(fs);
-    file.RewriteReplacing(path);
-    file.WriteLine("x");
-    file.Close();
-    EXPECT_EQ(ReadBytes(path), "x\r\n");
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"file.txt"});
-}
-
-TEST_F(TextFileTest, OpeningForWritingClosesTheReadFirst)
-{
-    WriteBytes(path, "a\r\n");
-    TextFile file(fs);
-    file.Reset(path);
-    EXPECT_EQ(file.ReadLine(), "a");
-    file.Rewrite(path);  // our own read must not lock ourselves out
-    file.WriteLine("b");
-    file.Close();
-    EXPECT_EQ(ReadBytes(path), "b\r\n");
-}
-
 TEST_F(TextFileTest, ErrorsCarryTheSystemCodeAndItsMessage)
 {
     TextFile file(fs);
@@ -149,7 +72,6 @@ TEST_F(TextFileTest, ErrorsCarryTheSystemCodeAndItsMessage)
     EXPECT_FALSE(file.IsOpen());
     ExpectInOutError([&] { file.Reset(dir / "missing/x.txt"); }, 2, "File not found");
     ExpectInOutError([&] { file.Reset(dir.path()); }, 5, "File access denied");
-    ExpectInOutError([&] { file.Rewrite(dir.path()); }, 5, "File access denied");
     ExpectInOutError([&] { file.Close(); }, 103, "I/O error 103");
     WriteBytes(path, "x");
     ExpectInOutError([&] { file.Reset(path + "/below"); }, 3, "Invalid filename");
@@ -162,43 +84,22 @@ TEST_F(TextFileTest, CloseTwiceAndUseWhenClosedAre103)
     file.Reset(path);
     file.Close();
     ExpectInOutError([&] { file.Close(); }, 103, "I/O error 103");
-    EXPECT_THROW(file.ReadLine(), EInOutError);
-    EXPECT_THROW(file.Eof(), EInOutError);
-    EXPECT_THROW(file.WriteLine("x"), EInOutError);
+    EXPECT_THROW(file.ReadLine(), InOutError);
+    EXPECT_THROW(file.Eof(), InOutError);
 }
 
-TEST_F(TextFileTest, WrongDirectionIsAnError)
-{
-    WriteBytes(path, "a\r\n");
-    TextFile file(fs);
-    file.Reset(path);
-    EXPECT_THROW(file.WriteLine("x"), EInOutError);
-    file.Close();
-    file.Rewrite(path);
-    EXPECT_THROW(file.ReadLine(), EInOutError);
-    file.Close();
-}
-
-TEST_F(TextFileTest, FileHeldByAWriterCannotBeReadOrEmptied)
+TEST_F(TextFileTest, FileHeldByAWriterCannotBeReadButOneHeldByAReaderCan)
 {
     WriteBytes(path, "keep\r\n");
-    ForeignLock other(path, /*exclusive=*/true);
     TextFile file(fs);
-    ExpectInOutError([&] { file.Reset(path); }, 32, "I/O error 32");
-    ExpectInOutError([&] { file.Rewrite(path); }, 32, "I/O error 32");
-    EXPECT_EQ(ReadBytes(path), "keep\r\n");
-}
-
-TEST_F(TextFileTest, FileHeldByAReaderCanBeReadButNotEmptied)
-{
-    WriteBytes(path, "keep\r\n");
+    {
+        ForeignLock other(path, /*exclusive=*/true);
+        ExpectInOutError([&] { file.Reset(path); }, 32, "I/O error 32");
+    }
     ForeignLock other(path, /*exclusive=*/false);
-    TextFile file(fs);
     file.Reset(path);
     EXPECT_EQ(file.ReadLine(), "keep");
     file.Close();
-    ExpectInOutError([&] { file.Rewrite(path); }, 32, "I/O error 32");
-    EXPECT_EQ(ReadBytes(path), "keep\r\n");
 }
 
 TEST_F(TextFileTest, WhileWeReadOthersCanReadButNotWrite)
@@ -214,7 +115,7 @@ TEST_F(TextFileTest, WhileWeReadOthersCanReadButNotWrite)
     EXPECT_TRUE(CanLockExclusively(path));
 }
 
-TEST(TemporaryPathTest, BesideTheFileAndFoundAgainWithTheOldFixedName)
+TEST(TemporaryNameTest, BesideTheFileAndFoundAgainWithTheOldFixedName)
 {
     const std::string prefix = TemporaryPrefixFor("/a/b/Marlune.log");
     EXPECT_NE(prefix, "/a/b/Marlune.log");
@@ -235,7 +136,7 @@ class InOutMessages : public ::testing::TestWithParam<MessageCase> {};
 TEST_P(InOutMessages, ByCode)
 {
     EXPECT_EQ(InOutErrorMessage(GetParam().code), GetParam().message);
-    const EInOutError e(GetParam().code);
+    const InOutError e(GetParam().code);
     EXPECT_EQ(std::string(e.what()), GetParam().message);
     EXPECT_EQ(e.ErrorCode(), GetParam().code);
 }

@@ -23,146 +23,146 @@ protected:
 
 TEST_F(TypeAheadTest, TimeOneThenZerosSelectsThousandOnce)
 {
-    lists.time.SetItemIndex(2);  // "500", whole text highlighted
-    ASSERT_EQ(lists.time.Edit(), EditOf("500", 0, 3));
-    EXPECT_TRUE(Type(lists.time, '1'));
-    EXPECT_EQ(lists.time.ItemIndex(), 0);
-    EXPECT_EQ(lists.time.Edit(), EditOf("1000", 1, 3));
-    EXPECT_FALSE(Type(lists.time, '0'));
-    EXPECT_EQ(lists.time.Edit(), EditOf("1000", 2, 2));
-    EXPECT_FALSE(Type(lists.time, '0'));
-    EXPECT_EQ(lists.time.ItemIndex(), 0);
-    EXPECT_EQ(lists.time.Edit(), EditOf("1000", 3, 1));
+    lists.interval.SetItemIndex(2);  // "500", whole text highlighted
+    ASSERT_EQ(lists.interval.Edit(), EditOf("500", 0, 3));
+    EXPECT_TRUE(Type(lists.interval, '1'));
+    EXPECT_EQ(lists.interval.ItemIndex(), 0);
+    EXPECT_EQ(lists.interval.Edit(), EditOf("1000", 1, 3));
+    EXPECT_FALSE(Type(lists.interval, '0'));
+    EXPECT_EQ(lists.interval.Edit(), EditOf("1000", 2, 2));
+    EXPECT_FALSE(Type(lists.interval, '0'));
+    EXPECT_EQ(lists.interval.ItemIndex(), 0);
+    EXPECT_EQ(lists.interval.Edit(), EditOf("1000", 3, 1));
 }
 
 TEST_F(TypeAheadTest, TypingTheSelectedEntrysFirstCharacterRaisesNothing)
 {
-    lists.time.SetItemIndex(0);  // "1000" already selected
-    EXPECT_FALSE(Type(lists.time, '1'));
-    EXPECT_EQ(lists.time.ItemIndex(), 0);
+    lists.interval.SetItemIndex(0);  // "1000" already selected
+    EXPECT_FALSE(Type(lists.interval, '1'));
+    EXPECT_EQ(lists.interval.ItemIndex(), 0);
 }
 
 TEST_F(TypeAheadTest, TimeWithNoSelectionRaisesOnCompletion)
 {
-    lists.time.SetEdit(EditOf("500", 0, 3));
-    ASSERT_EQ(lists.time.ItemIndex(), -1);
-    EXPECT_TRUE(Type(lists.time, '2'));
-    EXPECT_EQ(lists.time.SelectedText(), "250");
+    lists.interval.SetEdit(EditOf("500", 0, 3));
+    ASSERT_EQ(lists.interval.ItemIndex(), -1);
+    EXPECT_TRUE(Type(lists.interval, '2'));
+    EXPECT_EQ(lists.interval.SelectedText(), "250");
 }
 
 TEST_F(TypeAheadTest, LowerCaseDriveLetterKeepsTheSelectionAndShowsWhatWasTyped)
 {
-    lists.disk.SetItemIndex(0);
-    ASSERT_EQ(lists.disk.Edit(), EditOf("C:", 0, 2));
-    EXPECT_FALSE(Type(lists.disk, 'c'));
-    EXPECT_EQ(lists.disk.ItemIndex(), 0);
-    EXPECT_EQ(lists.disk.Edit(), EditOf("c:", 1, 1));
+    lists.drive.SetItemIndex(0);
+    ASSERT_EQ(lists.drive.Edit(), EditOf("C:", 0, 2));
+    EXPECT_FALSE(Type(lists.drive, 'c'));
+    EXPECT_EQ(lists.drive.ItemIndex(), 0);
+    EXPECT_EQ(lists.drive.Edit(), EditOf("c:", 1, 1));
 }
 
 TEST_F(TypeAheadTest, CharacterThatFitsNoEntryGoesInAsTyped)
 {
-    lists.size.SetItemIndex(1);
-    lists.size.SetEdit(EditOf("Mb", 2, 0));  // caret behind "Mb", nothing highlighted
-    EXPECT_FALSE(Type(lists.size, 'x'));
-    EXPECT_EQ(lists.size.ItemIndex(), -1);
-    EXPECT_EQ(lists.size.Edit().text, "Mbx");
-    EXPECT_EQ(lists.size.Edit().selLength, 0u);
+    lists.unit.SetItemIndex(1);
+    lists.unit.SetEdit(EditOf("Mb", 2, 0));  // caret behind "Mb", nothing highlighted
+    EXPECT_FALSE(Type(lists.unit, 'x'));
+    EXPECT_EQ(lists.unit.ItemIndex(), -1);
+    EXPECT_EQ(lists.unit.Edit().text, "Mbx");
+    EXPECT_EQ(lists.unit.Edit().selLength, 0u);
 }
 
 TEST_F(TypeAheadTest, WithNothingHighlightedTheWholeTextIsTheSearchWhereverTheCaret)
 {
-    lists.time.SetEdit(EditOf("10", 0, 0));  // caret at the start
-    EXPECT_TRUE(Type(lists.time, '0'));
-    EXPECT_EQ(lists.time.SelectedText(), "1000");
-    EXPECT_EQ(lists.time.Edit(), EditOf("1000", 3, 1));
+    lists.interval.SetEdit(EditOf("10", 0, 0));  // caret at the start
+    EXPECT_TRUE(Type(lists.interval, '0'));
+    EXPECT_EQ(lists.interval.SelectedText(), "1000");
+    EXPECT_EQ(lists.interval.Edit(), EditOf("1000", 3, 1));
 }
 
 TEST_F(TypeAheadTest, NoFitReplacesTheHighlight)
 {
-    lists.fon.SetItemIndex(0);  // "White", all highlighted
-    EXPECT_FALSE(Type(lists.fon, 'q'));
-    EXPECT_EQ(lists.fon.ItemIndex(), -1);
-    EXPECT_EQ(lists.fon.Edit(), EditOf("q", 1, 0));
+    lists.background.SetItemIndex(0);  // "White", all highlighted
+    EXPECT_FALSE(Type(lists.background, 'q'));
+    EXPECT_EQ(lists.background.ItemIndex(), -1);
+    EXPECT_EQ(lists.background.Edit(), EditOf("q", 1, 0));
 }
 
 TEST_F(TypeAheadTest, CyrillicIsMatchedWithoutRegardToCase)
 {
-    lists.style.SetEdit(EditOf(kFree, 0, kFree.size()));
-    EXPECT_TRUE(Type(lists.style, '\xF1'));  // lower-case es
-    EXPECT_EQ(lists.style.ItemIndex(), 1);
-    EXPECT_EQ(lists.style.Edit(), EditOf("\xF1\xE2\xEE\xE1\xEE\xE4\xED\xEE", 1, 7));
-    lists.style.SetEdit(EditOf(kFree, 0, kFree.size()));
-    EXPECT_TRUE(Type(lists.style, '\xE7'));  // lower-case ze: "Занято"
-    EXPECT_EQ(lists.style.SelectedText(), kUsed);
-    EXPECT_FALSE(Type(lists.style, '\xC0'));  // upper-case a, the next letter
-    EXPECT_EQ(lists.style.Edit(), EditOf("\xE7\xC0\xED\xFF\xF2\xEE", 2, 4));
+    lists.usedOrFree.SetEdit(EditOf(kFree, 0, kFree.size()));
+    EXPECT_TRUE(Type(lists.usedOrFree, '\xF1'));  // lower-case es
+    EXPECT_EQ(lists.usedOrFree.ItemIndex(), 1);
+    EXPECT_EQ(lists.usedOrFree.Edit(), EditOf("\xF1\xE2\xEE\xE1\xEE\xE4\xED\xEE", 1, 7));
+    lists.usedOrFree.SetEdit(EditOf(kFree, 0, kFree.size()));
+    EXPECT_TRUE(Type(lists.usedOrFree, '\xE7'));  // lower-case ze: "Занято"
+    EXPECT_EQ(lists.usedOrFree.SelectedText(), kUsed);
+    EXPECT_FALSE(Type(lists.usedOrFree, '\xC0'));  // upper-case a, the next letter
+    EXPECT_EQ(lists.usedOrFree.Edit(), EditOf("\xE7\xC0\xED\xFF\xF2\xEE", 2, 4));
 }
 
 TEST_F(TypeAheadTest, FirstEntryInListOrderWins)
 {
-    lists.fon.SetEdit(EditOf("", 0, 0));
-    EXPECT_TRUE(Type(lists.fon, 'b'));
-    EXPECT_EQ(lists.fon.SelectedText(), "Black");  // before "Blue" and "BG"
-    EXPECT_TRUE(Type(lists.fon, 'g'));
-    EXPECT_EQ(lists.fon.ItemIndex(), 16);
-    EXPECT_EQ(lists.fon.Edit(), EditOf("bg", 2, 0));
+    lists.background.SetEdit(EditOf("", 0, 0));
+    EXPECT_TRUE(Type(lists.background, 'b'));
+    EXPECT_EQ(lists.background.SelectedText(), "Black");  // before "Blue" and "BG"
+    EXPECT_TRUE(Type(lists.background, 'g'));
+    EXPECT_EQ(lists.background.ItemIndex(), 16);
+    EXPECT_EQ(lists.background.Edit(), EditOf("bg", 2, 0));
 }
 
 TEST_F(TypeAheadTest, BackspaceLeavesNoSelectionAndRaisesNothing)
 {
-    lists.size.SetItemIndex(0);
-    EXPECT_FALSE(Back(lists.size));  // deletes the highlighted "Gb"
-    EXPECT_EQ(lists.size.ItemIndex(), -1);
-    EXPECT_EQ(lists.size.Edit(), EditOf("", 0, 0));
-    EXPECT_FALSE(Back(lists.size));  // an empty field stays empty
-    EXPECT_EQ(lists.size.Edit(), EditOf("", 0, 0));
+    lists.unit.SetItemIndex(0);
+    EXPECT_FALSE(Back(lists.unit));  // deletes the highlighted "Gb"
+    EXPECT_EQ(lists.unit.ItemIndex(), -1);
+    EXPECT_EQ(lists.unit.Edit(), EditOf("", 0, 0));
+    EXPECT_FALSE(Back(lists.unit));  // an empty field stays empty
+    EXPECT_EQ(lists.unit.Edit(), EditOf("", 0, 0));
 
-    lists.time.SetItemIndex(1);
-    lists.time.SetEdit(EditOf("750", 2, 0));
-    EXPECT_FALSE(Back(lists.time));
-    EXPECT_EQ(lists.time.ItemIndex(), -1);
-    EXPECT_EQ(lists.time.Edit(), EditOf("70", 1, 0));
+    lists.interval.SetItemIndex(1);
+    lists.interval.SetEdit(EditOf("750", 2, 0));
+    EXPECT_FALSE(Back(lists.interval));
+    EXPECT_EQ(lists.interval.ItemIndex(), -1);
+    EXPECT_EQ(lists.interval.Edit(), EditOf("70", 1, 0));
 
-    lists.time.SetEdit(EditOf("70", 0, 0));  // caret at the start: nothing to delete
-    EXPECT_FALSE(Back(lists.time));
-    EXPECT_EQ(lists.time.Edit(), EditOf("70", 0, 0));
+    lists.interval.SetEdit(EditOf("70", 0, 0));  // caret at the start: nothing to delete
+    EXPECT_FALSE(Back(lists.interval));
+    EXPECT_EQ(lists.interval.Edit(), EditOf("70", 0, 0));
 }
 
 TEST_F(TypeAheadTest, BackspaceOnAnEmptyFieldKeepsTheSelection)
 {
-    lists.size.SetItemIndex(0);
-    lists.size.SetEdit(EditOf("", 0, 0));
-    EXPECT_FALSE(Back(lists.size));
-    EXPECT_EQ(lists.size.ItemIndex(), 0);
+    lists.unit.SetItemIndex(0);
+    lists.unit.SetEdit(EditOf("", 0, 0));
+    EXPECT_FALSE(Back(lists.unit));
+    EXPECT_EQ(lists.unit.ItemIndex(), 0);
 }
 
 TEST_F(TypeAheadTest, DeleteForwardMirrorsBackspace)
 {
-    lists.time.SetItemIndex(1);
-    lists.time.SetEdit(EditOf("750", 0, 0));
-    EXPECT_FALSE(ApplyKeyOutcome(lists.time, DeleteForward(lists.time)));
-    EXPECT_EQ(lists.time.ItemIndex(), -1);
-    EXPECT_EQ(lists.time.Edit().text, "50");
+    lists.interval.SetItemIndex(1);
+    lists.interval.SetEdit(EditOf("750", 0, 0));
+    EXPECT_FALSE(ApplyKeyOutcome(lists.interval, DeleteForward(lists.interval)));
+    EXPECT_EQ(lists.interval.ItemIndex(), -1);
+    EXPECT_EQ(lists.interval.Edit().text, "50");
 }
 
 TEST_F(TypeAheadTest, ArrowStepsClampAtTheEnds)
 {
-    EXPECT_TRUE(Arrow(lists.time, +1));  // from no selection: the first entry
-    EXPECT_EQ(lists.time.ItemIndex(), 0);
-    EXPECT_EQ(lists.time.Edit(), EditOf("1000", 0, 4));
-    EXPECT_FALSE(Arrow(lists.time, -1));
-    EXPECT_EQ(lists.time.ItemIndex(), 0);
+    EXPECT_TRUE(Arrow(lists.interval, +1));  // from no selection: the first entry
+    EXPECT_EQ(lists.interval.ItemIndex(), 0);
+    EXPECT_EQ(lists.interval.Edit(), EditOf("1000", 0, 4));
+    EXPECT_FALSE(Arrow(lists.interval, -1));
+    EXPECT_EQ(lists.interval.ItemIndex(), 0);
     for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(Arrow(lists.time, +1));
-    EXPECT_EQ(lists.time.SelectedText(), "100");
-    EXPECT_FALSE(Arrow(lists.time, +1));
-    EXPECT_EQ(lists.time.ItemIndex(), 4);
-    EXPECT_TRUE(Arrow(lists.time, -1));
-    EXPECT_EQ(lists.time.SelectedText(), "250");
+        EXPECT_TRUE(Arrow(lists.interval, +1));
+    EXPECT_EQ(lists.interval.SelectedText(), "100");
+    EXPECT_FALSE(Arrow(lists.interval, +1));
+    EXPECT_EQ(lists.interval.ItemIndex(), 4);
+    EXPECT_TRUE(Arrow(lists.interval, -1));
+    EXPECT_EQ(lists.interval.SelectedText(), "250");
 
     WindowLists fresh;
-    EXPECT_TRUE(Arrow(fresh.size, -1));  // up from no selection also picks the first
-    EXPECT_EQ(fresh.size.ItemIndex(), 0);
+    EXPECT_TRUE(Arrow(fresh.unit, -1));  // up from no selection also picks the first
+    EXPECT_EQ(fresh.unit.ItemIndex(), 0);
 }
 
 TEST_F(TypeAheadTest, StaleHighlightBeyondTheTextIsClamped)

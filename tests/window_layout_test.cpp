@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "app/FormDescription.h"
+#include "app/WindowDescription.h"
 
 namespace marlune::testing {
 namespace {
@@ -57,7 +57,7 @@ TEST(WindowDescription, EveryControlLiesInsideTheClientAreaInTabOrder)
         if (c.kind == ControlKind::List)
             lists.insert(c.list);
     }
-    // The keyboard walks Time1 before Color1, although Color1 lies under Fon1.
+    // The keyboard walks the interval list before the text colour list, although that one lies under the background list.
     EXPECT_EQ(order, "Disk1 Size1 Style1 Fon1 Time1 Color1 Button1 ");
     EXPECT_EQ(lists.size(), 6u);
 }

@@ -1,7 +1,7 @@
 #include "win32/Application_win.h"
 
 #include "app/AppRules.h"
-#include "app/FormDescription.h"
+#include "app/WindowDescription.h"
 #include "win32/WideText_win.h"
 #include "win32/Resources_win.h"
 

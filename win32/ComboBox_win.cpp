@@ -73,7 +73,7 @@ void ComboBox::Append(const std::string& text)
     const std::wstring wide = Widen(text);
     const LRESULT r = ::SendMessageW(combo_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
     if (r == CB_ERR || r == CB_ERRSPACE)
-        throw EOutOfResources(kUnableToInsertLine);
+        throw OutOfResources(kUnableToInsertLine);
 }
 
 std::int32_t ComboBox::ItemIndex() const

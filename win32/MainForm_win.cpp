@@ -4,7 +4,7 @@
 
 #include "app/AppRules.h"
 #include "base/Exceptions.h"
-#include "app/FormDescription.h"
+#include "app/WindowDescription.h"
 #include "win32/Resources_win.h"
 #include "win32/ScreenDpi_win.h"
 #include "app/Selections.h"
@@ -19,7 +19,7 @@ constexpr UINT_PTR kTimerId = 1;
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD kExStyle = WS_EX_TOPMOST;
 
-// Control identifiers, by ListId order: Disk1, Size1, Style1, Fon1, Color1, Time1.
+// Control identifiers, by ListId order: drive, unit, used or free, background, text colour, interval.
 constexpr std::array<int, 6> kListIds = {101, 102, 103, 104, 106, 105};
 constexpr int kButtonId = 107;
 
@@ -101,19 +101,19 @@ void MainForm::Create()
     TimerDevice& device = *this;
     MessageDialog& messages = *this;
     try {
-        timer_ = std::make_unique<TTimer>(device, kDescriptionInterval);
+        timer_ = std::make_unique<Timer>(device, kDescriptionInterval);
     } catch (...) {
         app_.ShowException(std::current_exception());
-        timer_ = std::make_unique<TTimer>(device, 0);
+        timer_ = std::make_unique<Timer>(device, 0);
     }
 
-    form_ = std::make_unique<TForm1>(
-        FormControls{lists_[0], lists_[1], lists_[2], lists_[3], lists_[4], lists_[5], *timer_},
-        FormServices{*drives_, screen_, *files_, messages, *regional_, PlatformSettingsPath()});
+    form_ = std::make_unique<MainWindow>(
+        WindowControls{lists_[0], lists_[1], lists_[2], lists_[3], lists_[4], lists_[5], *timer_},
+        WindowServices{*drives_, screen_, *files_, messages, *regional_, PlatformSettingsPath()});
     app_.SetMainWindow(hwnd_);
 
-    Guarded([this] { form_->FormCreate(); });
-    lists_[static_cast<int>(ListId::Disk1)].FitDropDown(kMaxDropDownRows);
+    Guarded([this] { form_->OnCreate(); });
+    lists_[static_cast<int>(ListId::Drive)].FitDropDown(kMaxDropDownRows);
 }
 
 void MainForm::BuildControls(int dpi)
@@ -191,13 +191,13 @@ void MainForm::Guarded(Handler handler)
 
 void MainForm::Tick()
 {
-    tickErrors_.Run([this] { form_->TimerTimer(); }, [this](std::exception_ptr error) { app_.ShowException(error); });
+    tickErrors_.Run([this] { form_->OnTick(); }, [this](std::exception_ptr error) { app_.ShowException(error); });
 }
 
 void MainForm::Start(std::uint32_t intervalMs)
 {
     if (::SetTimer(hwnd_, kTimerId, intervalMs, nullptr) == 0)
-        throw EOutOfResources(kNotEnoughTimers);
+        throw OutOfResources(kNotEnoughTimers);
 }
 
 void MainForm::Stop() noexcept
@@ -242,7 +242,7 @@ LRESULT MainForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         const int id = LOWORD(wParam);
         const int code = HIWORD(wParam);
         if (id == kButtonId && code == BN_CLICKED) {
-            Guarded([this] { form_->Button1Click(); });
+            Guarded([this] { form_->OnAboutClick(); });
             return 0;
         }
         if (code == CBN_SELCHANGE)

@@ -11,7 +11,7 @@
 #include "win32/Application_win.h"
 #include "win32/BaseWindow_win.h"
 #include "win32/ComboBox_win.h"
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "win32/GdiGuards_win.h"
 #include "base/MessageDialog.h"
 #include "app/TickErrorGate.h"
@@ -49,7 +49,7 @@ private:
     Application& app_;
     HINSTANCE instance_;
 
-    std::array<ComboBox, 6> lists_;  // Disk1, Size1, Style1, Fon1, Color1, Time1
+    std::array<ComboBox, 6> lists_;  // drive, unit, used or free, background, text colour, interval
     HWND button_ = nullptr;
     std::array<HWND, 2> labels_{};
     Font windowFont_, listFont_, colourListFont_, labelFont_;
@@ -58,8 +58,8 @@ private:
     std::unique_ptr<SpaceQuery> drives_;
     std::unique_ptr<FileSystem> files_;
     std::unique_ptr<RegionalSettings> regional_;
-    std::unique_ptr<TTimer> timer_;
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<Timer> timer_;
+    std::unique_ptr<MainWindow> form_;
 
     HWND lastFocus_ = nullptr;
     TickErrorGate tickErrors_;

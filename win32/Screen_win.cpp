@@ -10,7 +10,7 @@
 #include "win32/GdiGuards_win.h"
 #include "win32/ScreenDpi_win.h"
 
-namespace marlune {
+namespace marlune::win {
 namespace {
 
 constexpr int kOverlayPoints = 10;
@@ -20,7 +20,7 @@ public:
     WindowsSurface(int fontHeight) : dc_(nullptr)
     {
         if (!dc_)
-            throw EInvalidOperation(kCanvasNoDrawing);
+            throw InvalidOperation(kCanvasNoDrawing);
         LOGFONTA lf{};
         lf.lfHeight = -fontHeight;  // negative: the em height, not the cell
         lf.lfWeight = FW_NORMAL;
@@ -37,7 +37,7 @@ public:
 
     std::int32_t ScreenWidth() const override { return ::GetSystemMetrics(SM_CXSCREEN); }
 
-    void PaintText(std::int32_t x, std::int32_t y, std::string_view text, TColor textRgb, TColor backRgb) override
+    void PaintText(std::int32_t x, std::int32_t y, std::string_view text, Colour textRgb, Colour backRgb) override
     {
         HDC dc = dc_.get();
         ::SetTextColor(dc, static_cast<COLORREF>(textRgb));
@@ -61,9 +61,9 @@ WindowsScreen::WindowsScreen()
 
 std::unique_ptr<ScreenSurface> WindowsScreen::Acquire() { return std::make_unique<WindowsSurface>(fontHeight_); }
 
-TColor WindowsScreen::SystemColourValue(std::uint32_t number) const
+Colour WindowsScreen::SystemColourValue(std::uint32_t number) const
 {
-    return static_cast<TColor>(::GetSysColor(static_cast<int>(number)));
+    return static_cast<Colour>(::GetSysColor(static_cast<int>(number)));
 }
 
-}  // namespace marlune
+}  // namespace marlune::win

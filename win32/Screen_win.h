@@ -2,7 +2,7 @@
 
 #include "overlay/Screen.h"
 
-namespace marlune {
+namespace marlune::win {
 
 // The screen's device context, drawn on with the overlay font. The vertical
 // resolution is read once, at construction.
@@ -10,10 +10,10 @@ class WindowsScreen final : public Screen {
 public:
     WindowsScreen();
     std::unique_ptr<ScreenSurface> Acquire() override;
-    TColor SystemColourValue(std::uint32_t number) const override;
+    Colour SystemColourValue(std::uint32_t number) const override;
 
 private:
     int fontHeight_;
 };
 
-}  // namespace marlune
+}  // namespace marlune::win

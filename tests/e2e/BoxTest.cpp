@@ -10,7 +10,7 @@ TEST_F(E2E, AboutShowsTheVersionAboveTheWindowAndGivesTheTopBack) {
   Marlune& m = Start();
   ASSERT_TRUE(m.RestoreFromTaskbar());
   ASSERT_TRUE(IsTopmost(m.form()));
-  ClickOn(m.control(Button1));
+  ClickOn(m.control(AboutButton));
   auto box = WaitForBox(m.pid(), 3s);
   ASSERT_TRUE(box) << "no box after a click on aboout...";
   Snapshot("about-box");
@@ -61,10 +61,10 @@ TEST_F(E2E, FailedSaveIsReportedAndDoesNotRecreateTheFile) {
   WriteSettings(DefaultLines());
   Marlune& m = Start();
   ASSERT_TRUE(m.RestoreFromTaskbar());
-  ASSERT_TRUE(WaitUntil([&] { return CurSel(m.control(Time1)) == 2; }, 2s));
+  ASSERT_TRUE(WaitUntil([&] { return CurSel(m.control(IntervalList)) == 2; }, 2s));
   ASSERT_TRUE(DeleteFileW(kSettingsPath));
-  ASSERT_TRUE(PickEntry(m.control(Time1), m.pid(), 4))
-      << "the click did not pick 100; CB_GETCURSEL gives " << CurSel(m.control(Time1));
+  ASSERT_TRUE(PickEntry(m.control(IntervalList), m.pid(), 4))
+      << "the click did not pick 100; CB_GETCURSEL gives " << CurSel(m.control(IntervalList));
   auto box = WaitForBox(m.pid(), 3s);
   ASSERT_TRUE(box) << "no message for a failed save";
   Snapshot("save-failed-box");
@@ -76,7 +76,7 @@ TEST_F(E2E, FailedSaveIsReportedAndDoesNotRecreateTheFile) {
   EXPECT_FALSE(IsTopmost(m.form()));
   KeyTap(VK_RETURN);
   EXPECT_TRUE(WaitUntil([&] { return !FindBox(m.pid()); }, 3s));
-  EXPECT_EQ(CurSel(m.control(Time1)), 4) << "the choice itself should stay";
+  EXPECT_EQ(CurSel(m.control(IntervalList)), 4) << "the choice itself should stay";
   Sleep(500);
   EXPECT_FALSE(ReadBytes(kSettingsPath).has_value()) << "the save created the file again";
   EXPECT_TRUE(WaitUntil([&] { return IsTopmost(m.form()); }, 2s));

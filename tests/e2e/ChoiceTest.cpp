@@ -33,7 +33,7 @@ class Choice : public E2E, public ::testing::WithParamInterface<ChoiceCase> {};
 
 TEST_P(Choice, RewritesOnlyItsLineAndComesBackAtTheNextStart) {
   const ChoiceCase& c = GetParam();
-  if (c.id == Disk1 && !((GetLogicalDrives() >> ('E' - 'A')) & 1)) GTEST_SKIP() << "no drive E: in this prefix";
+  if (c.id == DriveList && !((GetLogicalDrives() >> ('E' - 'A')) & 1)) GTEST_SKIP() << "no drive E: in this prefix";
   const auto start = With(DefaultLines(), 4, c.startLine4);
   WriteSettings(start);
   {
@@ -79,19 +79,19 @@ TEST_P(Choice, RewritesOnlyItsLineAndComesBackAtTheNextStart) {
 INSTANTIATE_TEST_SUITE_P(
     Lists, Choice,
     ::testing::Values(
-        ChoiceCase{"DiskByClick", Disk1, Way::Click, 1, {}, 1, "E:", 1},
-        ChoiceCase{"SizeByClick", Size1, Way::Click, 0, {}, 2, "Gb", 0},
-        ChoiceCase{"StyleByClick", Style1, Way::Click, 0, {}, 3, kUsed1251, 0},
-        ChoiceCase{"BackgroundByClick", Fon1, Way::Click, 4, {}, 4, "Yellow", 4, "background", RGB(255, 255, 0)},
-        ChoiceCase{"BackgroundBgByScrolledClick", Fon1, Way::Click, 16, {}, 4, "background", 16, "White"},
-        ChoiceCase{"BackgroundBgByEightDownKeys", Fon1, Way::Keys, 0,
+        ChoiceCase{"DiskByClick", DriveList, Way::Click, 1, {}, 1, "E:", 1},
+        ChoiceCase{"SizeByClick", UnitList, Way::Click, 0, {}, 2, "Gb", 0},
+        ChoiceCase{"StyleByClick", UsedOrFreeList, Way::Click, 0, {}, 3, kUsed1251, 0},
+        ChoiceCase{"BackgroundByClick", BackgroundList, Way::Click, 4, {}, 4, "Yellow", 4, "background", RGB(255, 255, 0)},
+        ChoiceCase{"BackgroundBgByScrolledClick", BackgroundList, Way::Click, 16, {}, 4, "background", 16, "White"},
+        ChoiceCase{"BackgroundBgByEightDownKeys", BackgroundList, Way::Keys, 0,
                    {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN}, 4, "background", 16,
                    "Navy"},
-        ChoiceCase{"TextColourByTwoUpKeys", Color1, Way::Keys, 0, {VK_UP, VK_UP}, 5, "Red", 13, "background",
+        ChoiceCase{"TextColourByTwoUpKeys", TextColourList, Way::Keys, 0, {VK_UP, VK_UP}, 5, "Red", 13, "background",
                    CLR_INVALID, RGB(255, 0, 0)},
-        ChoiceCase{"TimeByClick", Time1, Way::Click, 3, {}, 6, "250", 3},
-        ChoiceCase{"TimeByDownKey", Time1, Way::Keys, 0, {VK_DOWN}, 6, "250", 3},
-        ChoiceCase{"SizeByUpKeyInOpenListThenEnter", Size1, Way::KeysWithListOpen, 0, {VK_UP, VK_RETURN}, 2, "Gb",
+        ChoiceCase{"TimeByClick", IntervalList, Way::Click, 3, {}, 6, "250", 3},
+        ChoiceCase{"TimeByDownKey", IntervalList, Way::Keys, 0, {VK_DOWN}, 6, "250", 3},
+        ChoiceCase{"SizeByUpKeyInOpenListThenEnter", UnitList, Way::KeysWithListOpen, 0, {VK_UP, VK_RETURN}, 2, "Gb",
                    0}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -138,22 +138,22 @@ TEST_P(Typing, CompletesEntriesAndSavesOnlyNewSelections) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, Typing,
-    ::testing::Values(TypingCase{"TwoInTimeSelects250", Time1, true, L"2", 3, L"250", "250"},
-                      TypingCase{"SevenInTimeSelects750", Time1, true, L"7", 1, L"750", "750"},
-                      TypingCase{"OneZeroZeroInTimeKeeps1000", Time1, true, L"100", 0, L"1000", "1000"},
-                      TypingCase{"LetterNoEntryStartsWith", Time1, true, L"q", -1, L"q", ""},
-                      TypingCase{"LetterBehindMb", Size1, false, L"x", -1, L"Mbx", ""},
-                      TypingCase{"LowerCaseCKeepsDriveC", Disk1, true, L"c", 0, L"c:", ""},
-                      TypingCase{"BackspaceClearsTheSelection", Time1, true, L"\b", -1, L"", ""}),
+    ::testing::Values(TypingCase{"TwoInTimeSelects250", IntervalList, true, L"2", 3, L"250", "250"},
+                      TypingCase{"SevenInTimeSelects750", IntervalList, true, L"7", 1, L"750", "750"},
+                      TypingCase{"OneZeroZeroInTimeKeeps1000", IntervalList, true, L"100", 0, L"1000", "1000"},
+                      TypingCase{"LetterNoEntryStartsWith", IntervalList, true, L"q", -1, L"q", ""},
+                      TypingCase{"LetterBehindMb", UnitList, false, L"x", -1, L"Mbx", ""},
+                      TypingCase{"LowerCaseCKeepsDriveC", DriveList, true, L"c", 0, L"c:", ""},
+                      TypingCase{"BackspaceClearsTheSelection", IntervalList, true, L"\b", -1, L"", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// After "2" in Time1 the completed rest of the entry stays highlighted, so
+// After "2" in IntervalList the completed rest of the entry stays highlighted, so
 // that the next character replaces it.
 TEST_F(E2E, TypeAheadHighlightsTheCompletedRest) {
   WriteSettings(DefaultLines());
   Marlune& m = Start();
   ASSERT_TRUE(m.RestoreFromTaskbar());
-  HWND combo = m.control(Time1);
+  HWND combo = m.control(IntervalList);
   FocusEdit(combo);
   KeyTap(VK_END);
   KeyChord(VK_SHIFT, VK_HOME);
@@ -174,7 +174,7 @@ TEST_F(E2E, EnterAndEscapeCloseTheOpenListWithoutSaving) {
   ASSERT_TRUE(m.RestoreFromTaskbar());
   for (WORD key : {VK_ESCAPE, VK_RETURN}) {
     SCOPED_TRACE(key == VK_ESCAPE ? "Esc" : "Enter");
-    HWND combo = m.control(Style1);
+    HWND combo = m.control(UsedOrFreeList);
     ASSERT_TRUE(DropDown(combo, m.pid()));
     KeyTap(key);
     EXPECT_TRUE(WaitUntil([&] { return !IsDropped(combo); }, 2s));
@@ -191,7 +191,7 @@ TEST_F(E2E, OpenListsShowAtMostEightRows) {
   const struct {
     int id;
     int rows;
-  } lists[] = {{Size1, 2}, {Style1, 2}, {Time1, 5}, {Fon1, 8}, {Color1, 8}};
+  } lists[] = {{UnitList, 2}, {UsedOrFreeList, 2}, {IntervalList, 5}, {BackgroundList, 8}, {TextColourList, 8}};
   for (const auto& l : lists) {
     SCOPED_TRACE("control " + std::to_string(l.id));
     HWND combo = m.control(l.id);
@@ -219,35 +219,35 @@ TEST_F(E2E, TabMovesTheFocusInTabOrder) {
     return GetDlgCtrlID(f);
   };
   // The first control in tab order takes the focus when the window first becomes active.
-  EXPECT_TRUE(WaitUntil([&] { return focused() == Disk1; }, 2s)) << "focus on control " << focused();
-  FocusEdit(m.control(Disk1));
-  ASSERT_EQ(focused(), Disk1);
+  EXPECT_TRUE(WaitUntil([&] { return focused() == DriveList; }, 2s)) << "focus on control " << focused();
+  FocusEdit(m.control(DriveList));
+  ASSERT_EQ(focused(), DriveList);
   std::vector<int> order;
   for (int i = 0; i < 7; ++i) {
     KeyTap(VK_TAB);
     order.push_back(focused());
   }
-  EXPECT_EQ(order, (std::vector<int>{Size1, Style1, Fon1, Time1, Color1, Button1, Disk1}));
+  EXPECT_EQ(order, (std::vector<int>{UnitList, UsedOrFreeList, BackgroundList, IntervalList, TextColourList, AboutButton, DriveList}));
 }
 
 // From the very first start every list saves its choice at once: the lists
-// hold the defaults, Time1 included, so no choice waits for an interval.
+// hold the defaults, IntervalList included, so no choice waits for an interval.
 TEST_F(E2E, FirstRunSavesEveryChoiceAtOnce) {
   Marlune& m = Start();
   const Bytes defaults = SettingsText(DefaultLines());
   ASSERT_TRUE(WaitUntil([&] { return ReadBytes(kSettingsPath) == defaults; }, 5s)) << Escaped(Settings());
   ASSERT_TRUE(m.RestoreFromTaskbar());
 
-  ASSERT_TRUE(PickEntry(m.control(Size1), m.pid(), 0));
+  ASSERT_TRUE(PickEntry(m.control(UnitList), m.pid(), 0));
   auto lines = With(DefaultLines(), 2, "Gb");
   EXPECT_TRUE(WaitUntil([&] { return ReadBytes(kSettingsPath) == SettingsText(lines); }, 3s)) << Escaped(Settings());
   EXPECT_FALSE(FindBox(m.pid())) << "a first-run choice must not end in an error box";
 
-  ASSERT_TRUE(PickEntry(m.control(Style1), m.pid(), 0));
+  ASSERT_TRUE(PickEntry(m.control(UsedOrFreeList), m.pid(), 0));
   lines = With(lines, 3, kUsed1251);
   EXPECT_TRUE(WaitUntil([&] { return ReadBytes(kSettingsPath) == SettingsText(lines); }, 3s)) << Escaped(Settings());
 
-  ASSERT_TRUE(PickEntry(m.control(Fon1), m.pid(), 4));
+  ASSERT_TRUE(PickEntry(m.control(BackgroundList), m.pid(), 4));
   lines = With(lines, 4, "Yellow");
   EXPECT_TRUE(WaitUntil([&] { return ReadBytes(kSettingsPath) == SettingsText(lines); }, 3s)) << Escaped(Settings());
   EXPECT_FALSE(FindBox(m.pid()));

@@ -668,7 +668,7 @@ bool Marlune::WaitForWindows(std::chrono::milliseconds timeout) {
       [&] {
         app_ = FindTopLevel(pid(), kAppClass);
         form_ = FindTopLevel(pid(), kFormClass);
-        return app_ && form_ && GetDlgItem(form_, Button1);
+        return app_ && form_ && GetDlgItem(form_, AboutButton);
       },
       timeout);
 }

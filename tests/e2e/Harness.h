@@ -23,7 +23,7 @@ inline const wchar_t kAppClass[] = L"MarluneApp";
 inline const wchar_t kFormClass[] = L"MarluneForm";
 inline const wchar_t kFormCaption[] = L"Marlune   (v1.1)";
 inline const wchar_t kTitle[] = L"Marlune";
-enum ControlId : int { Disk1 = 101, Size1 = 102, Style1 = 103, Fon1 = 104, Time1 = 105, Color1 = 106, Button1 = 107 };
+enum ControlId : int { DriveList = 101, UnitList = 102, UsedOrFreeList = 103, BackgroundList = 104, IntervalList = 105, TextColourList = 106, AboutButton = 107 };
 
 // The two Cyrillic style entries, as the file holds them and as the lists show them.
 inline const Bytes kUsed1251 = "\xC7\xE0\xED\xFF\xF2\xEE";                  // Занято

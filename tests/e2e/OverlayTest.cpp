@@ -147,7 +147,7 @@ TEST_F(E2E, UnrecognisedLinesPaintWindowTextOnWhite) {
   options.workDir = std::wstring(fixed->drive.begin(), fixed->drive.end()) + L"\\";
   Marlune& m = Start(options);
   ASSERT_TRUE(m.running());
-  for (int id : {Disk1, Fon1, Color1, Time1}) {
+  for (int id : {DriveList, BackgroundList, TextColourList, IntervalList}) {
     SCOPED_TRACE("control " + std::to_string(id));
     EXPECT_EQ(CurSel(m.control(id)), -1);
   }
@@ -167,7 +167,7 @@ TEST_F(E2E, ReadsTheDriveOfLineOne) {
   Marlune& m = Start();
   ASSERT_TRUE(m.running());
   EXPECT_TRUE(
-      WaitUntil([&] { return Narrow(ItemText(m.control(Disk1), CurSel(m.control(Disk1)))) == fixed->drive; }, 2s));
+      WaitUntil([&] { return Narrow(ItemText(m.control(DriveList), CurSel(m.control(DriveList)))) == fixed->drive; }, 2s));
   EXPECT_TRUE(WaitForReading(fixed->Reading(false), RGB(0, 255, 0), GetSysColor(COLOR_BACKGROUND)))
       << MismatchNote(fixed->Reading(false), RGB(0, 255, 0), GetSysColor(COLOR_BACKGROUND));
 }

@@ -46,9 +46,9 @@ TEST_F(SettingsPlace, RefusedRootSendsTheFirstStartTheSavesAndTheRestartToTheUse
     ExpectNoTemporaries();
 
     ASSERT_TRUE(m.RestoreFromTaskbar());
-    ASSERT_TRUE(PickEntry(m.control(Size1), m.pid(), 0));  // Gb
+    ASSERT_TRUE(PickEntry(m.control(UnitList), m.pid(), 0));  // Gb
     EXPECT_TRUE(WaitForOwn(With(DefaultLines(), 2, "Gb"))) << Escaped(Own());
-    ASSERT_TRUE(PickEntry(m.control(Time1), m.pid(), 1));  // 750
+    ASSERT_TRUE(PickEntry(m.control(IntervalList), m.pid(), 1));  // 750
     EXPECT_TRUE(WaitForOwn(With(With(DefaultLines(), 2, "Gb"), 6, "750"))) << Escaped(Own());
     EXPECT_FALSE(FindBox(m.pid())) << "a save to the user's file showed a box";
     EXPECT_TRUE(IsFolder(kSettingsPath));
@@ -59,8 +59,8 @@ TEST_F(SettingsPlace, RefusedRootSendsTheFirstStartTheSavesAndTheRestartToTheUse
   const Bytes saved = Own();
   const auto savedAt = LastWriteTime(UserSettingsPath());
   Marlune& next = Start();
-  EXPECT_TRUE(WaitUntil([&] { return CurSel(next.control(Size1)) == 0 && CurSel(next.control(Time1)) == 1; }, 5s))
-      << "the next start shows Size1 " << CurSel(next.control(Size1)) << ", Time1 " << CurSel(next.control(Time1));
+  EXPECT_TRUE(WaitUntil([&] { return CurSel(next.control(UnitList)) == 0 && CurSel(next.control(IntervalList)) == 1; }, 5s))
+      << "the next start shows UnitList " << CurSel(next.control(UnitList)) << ", IntervalList " << CurSel(next.control(IntervalList));
   Settle(500);
   EXPECT_FALSE(FindBox(next.pid()));
   EXPECT_EQ(Own(), saved);
@@ -74,11 +74,11 @@ TEST_F(SettingsPlace, UsersOwnFileWinsAndTheRootFileIsLeftUntouched) {
   WriteOwn(ownLines);
   const auto rootAt = LastWriteTime(kSettingsPath);
   Marlune& m = Start();
-  EXPECT_TRUE(WaitUntil([&] { return CurSel(m.control(Time1)) == 1 && CurSel(m.control(Size1)) == 1; }, 5s))
-      << "Time1 " << CurSel(m.control(Time1)) << ", Size1 " << CurSel(m.control(Size1))
+  EXPECT_TRUE(WaitUntil([&] { return CurSel(m.control(IntervalList)) == 1 && CurSel(m.control(UnitList)) == 1; }, 5s))
+      << "IntervalList " << CurSel(m.control(IntervalList)) << ", UnitList " << CurSel(m.control(UnitList))
       << ": the start did not read the user's file";
   ASSERT_TRUE(m.RestoreFromTaskbar());
-  ASSERT_TRUE(PickEntry(m.control(Fon1), m.pid(), 4));  // Yellow
+  ASSERT_TRUE(PickEntry(m.control(BackgroundList), m.pid(), 4));  // Yellow
   EXPECT_TRUE(WaitForOwn(With(ownLines, 4, "Yellow"))) << Escaped(Own());
   EXPECT_FALSE(FindBox(m.pid()));
   EXPECT_EQ(Settings(), SettingsText(rootLines));
@@ -93,8 +93,8 @@ TEST_F(SettingsPlace, ReadOnlyFileSurvivesASaveByteForByteWithTheSavesMessage) {
   const auto keptAt = LastWriteTime(kSettingsPath);
   Marlune& m = Start();
   ASSERT_TRUE(m.RestoreFromTaskbar());
-  ASSERT_TRUE(WaitUntil([&] { return CurSel(m.control(Time1)) == 3; }, 3s)) << "the read-only file was not read";
-  ASSERT_TRUE(PickEntry(m.control(Size1), m.pid(), 0));
+  ASSERT_TRUE(WaitUntil([&] { return CurSel(m.control(IntervalList)) == 3; }, 3s)) << "the read-only file was not read";
+  ASSERT_TRUE(PickEntry(m.control(UnitList), m.pid(), 0));
   auto box = WaitForBox(m.pid(), 3s);
   ASSERT_TRUE(box) << "no message for the refused save";
   EXPECT_EQ(box->text, L"\x041D\x0435\x043C\x043E\x0433\x0443 \x0441\x043E\x0445\x0440\x0430\x043D\x0438\x0442\x044C "
@@ -103,7 +103,7 @@ TEST_F(SettingsPlace, ReadOnlyFileSurvivesASaveByteForByteWithTheSavesMessage) {
   EXPECT_FALSE(box->hasIcon);
   KeyTap(VK_RETURN);
   EXPECT_TRUE(WaitUntil([&] { return !FindBox(m.pid()); }, 3s));
-  EXPECT_EQ(CurSel(m.control(Size1)), 0) << "the choice itself should stay";
+  EXPECT_EQ(CurSel(m.control(UnitList)), 0) << "the choice itself should stay";
   EXPECT_EQ(Settings(), kept);
   const DWORD attrs = GetFileAttributesW(kSettingsPath);
   EXPECT_TRUE(attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY)) << "the read-only mark is gone";

@@ -28,8 +28,8 @@ TEST_F(E2E, FirstStartSelectsTheDefaultEntries) {
     int id;
     int index;
     const wchar_t* text;
-  } lists[] = {{Disk1, 0, L"C:"},  {Size1, 1, L"Mb"},    {Style1, 1, kFreeW},
-               {Fon1, 16, L"BG"}, {Color1, 15, L"Lime"}, {Time1, 2, L"500"}};
+  } lists[] = {{DriveList, 0, L"C:"},  {UnitList, 1, L"Mb"},    {UsedOrFreeList, 1, kFreeW},
+               {BackgroundList, 16, L"BG"}, {TextColourList, 15, L"Lime"}, {IntervalList, 2, L"500"}};
   for (const auto& l : lists) {
     SCOPED_TRACE("control " + std::to_string(l.id));
     EXPECT_TRUE(WaitUntil([&] { return CurSel(m.control(l.id)) == l.index; }, 2s))
@@ -47,7 +47,7 @@ TEST_F(E2E, DefaultFileAtTheNextStartSelectsItsEntriesAndIsNotWritten) {
   const struct {
     int id;
     int index;
-  } expected[] = {{Disk1, 0}, {Size1, 1}, {Style1, 1}, {Fon1, 16}, {Color1, 15}, {Time1, 2}};
+  } expected[] = {{DriveList, 0}, {UnitList, 1}, {UsedOrFreeList, 1}, {BackgroundList, 16}, {TextColourList, 15}, {IntervalList, 2}};
   for (const auto& e : expected) {
     SCOPED_TRACE("control " + std::to_string(e.id));
     EXPECT_TRUE(WaitUntil([&] { return CurSel(m.control(e.id)) == e.index; }, 2s))
@@ -81,7 +81,7 @@ TEST_F(E2E, StartsAsMinimizedTaskbarEntryWithHiddenTopmostWindow) {
 
 TEST_F(E2E, ListsHoldTheirEntries) {
   Marlune& m = Start();
-  // Disk1: C: and then every drive from D: to I: that has free space.
+  // DriveList: C: and then every drive from D: to I: that has free space.
   std::vector<std::wstring> drives = {L"C:"};
   for (wchar_t d = L'D'; d <= L'I'; ++d) {
     const std::wstring root = std::wstring(1, d) + L":\\";
@@ -96,12 +96,12 @@ TEST_F(E2E, ListsHoldTheirEntries) {
   const struct {
     int id;
     std::vector<std::wstring> entries;
-  } lists[] = {{Disk1, drives},
-               {Size1, {L"Gb", L"Mb"}},
-               {Style1, {kUsedW, kFreeW}},
-               {Fon1, colours},
-               {Color1, colours},
-               {Time1, {L"1000", L"750", L"500", L"250", L"100"}}};
+  } lists[] = {{DriveList, drives},
+               {UnitList, {L"Gb", L"Mb"}},
+               {UsedOrFreeList, {kUsedW, kFreeW}},
+               {BackgroundList, colours},
+               {TextColourList, colours},
+               {IntervalList, {L"1000", L"750", L"500", L"250", L"100"}}};
   for (const auto& l : lists) {
     SCOPED_TRACE("control " + std::to_string(l.id));
     HWND combo = m.control(l.id);
@@ -113,7 +113,7 @@ TEST_F(E2E, ListsHoldTheirEntries) {
     for (const auto& s : l.entries) want.push_back(Narrow(s));
     EXPECT_EQ(got, want);
   }
-  HWND button = m.control(Button1);
+  HWND button = m.control(AboutButton);
   ASSERT_TRUE(button);
   EXPECT_EQ(Narrow(TextOf(button)), "aboout...");
 }
@@ -130,7 +130,7 @@ TEST_P(TitleTest, ComesFromTheExecutableName) {
   ASSERT_TRUE(m.app());
   EXPECT_EQ(Narrow(TextOf(m.app())), GetParam().second);
   ASSERT_TRUE(m.RestoreFromTaskbar());
-  ClickOn(m.control(Button1));
+  ClickOn(m.control(AboutButton));
   auto box = WaitForBox(m.pid(), 3s);
   ASSERT_TRUE(box);
   EXPECT_EQ(Narrow(box->caption), GetParam().second);
@@ -232,7 +232,7 @@ TEST_P(CloseTest, EndsTheProcessWritingNothing) {
     }
     case CloseBy::AltF4:
       ASSERT_TRUE(m.RestoreFromTaskbar());
-      FocusEdit(m.control(Disk1));
+      FocusEdit(m.control(DriveList));
       KeyChord(VK_MENU, VK_F4);
       break;
   }

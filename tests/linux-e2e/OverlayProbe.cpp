@@ -26,14 +26,14 @@
 namespace {
 
 using marlune::ScreenSurface;
-using marlune::TColor;
+using marlune::Colour;
 
 // Moves the paint steps from (width - 87, 7) to the chosen place.
 class ShiftedSurface final : public ScreenSurface {
 public:
     ShiftedSurface(std::unique_ptr<ScreenSurface> inner, int x, int y) : inner_(std::move(inner)), x_(x), y_(y) {}
     std::int32_t ScreenWidth() const override { return x_ + marlune::kOverlayRightOffset; }
-    void PaintText(std::int32_t x, std::int32_t y, std::string_view text, TColor textRgb, TColor backRgb) override
+    void PaintText(std::int32_t x, std::int32_t y, std::string_view text, Colour textRgb, Colour backRgb) override
     {
         inner_->PaintText(x, y - marlune::kOverlayTop + y_, text, textRgb, backRgb);
     }
@@ -47,7 +47,7 @@ class ShiftedScreen final : public marlune::Screen {
 public:
     ShiftedScreen(marlune::qt::OverlayScreen& real, int x, int y) : real_(real), x_(x), y_(y) {}
     std::unique_ptr<ScreenSurface> Acquire() override { return std::make_unique<ShiftedSurface>(real_.Acquire(), x_, y_); }
-    TColor SystemColourValue(std::uint32_t number) const override { return real_.SystemColourValue(number); }
+    Colour SystemColourValue(std::uint32_t number) const override { return real_.SystemColourValue(number); }
 
 private:
     marlune::qt::OverlayScreen& real_;
@@ -55,7 +55,7 @@ private:
 };
 
 // RRGGBB, or sysN for the system colour N as the program looks it up.
-TColor ParseColour(const char* text)
+Colour ParseColour(const char* text)
 {
     if (std::strncmp(text, "sys", 3) == 0)
         return marlune::SystemColour(static_cast<std::uint32_t>(std::atoi(text + 3)));
@@ -78,7 +78,7 @@ int main(int argc, char** argv)
 
     const int x = std::atoi(argv[1]), y = std::atoi(argv[2]);
     const int previous = std::atoi(argv[3]);
-    const TColor text = ParseColour(argv[4]), back = ParseColour(argv[5]);
+    const Colour text = ParseColour(argv[4]), back = ParseColour(argv[5]);
     const QString unicode = QString::fromUtf8(argv[6]);
     const std::string reading = marlune::Utf16ToCp1251(
         std::u16string_view(reinterpret_cast<const char16_t*>(unicode.utf16()), std::size_t(unicode.size())));

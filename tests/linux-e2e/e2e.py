@@ -274,8 +274,8 @@ def geometry(xwininfo):
     return (values["Absolute upper-left X"], values["Absolute upper-left Y"], values["Width"], values["Height"])
 
 
-def settings(drive=b"D:", size=b"Mb", style=FREE, fon=b"Navy", color=b"Yellow", interval=b"100"):
-    return [drive, size, style, fon, color, interval]
+def settings(drive=b"D:", size=b"Mb", style=FREE, background=b"Navy", color=b"Yellow", interval=b"100"):
+    return [drive, size, style, background, color, interval]
 
 
 def mib_file(path, mib):
@@ -392,7 +392,7 @@ def Choice_SavedAtOnceClosingWritesNothingTheNextStartReadsItBack(c):
         c.x.xdotool("key", "Up")
         if xsession.wait_until(lambda: c.settings() == want, 3):
             break
-        c.suite.retry(c.name, f"Up in Style1 saved nothing: {c.settings()!r}")
+        c.suite.retry(c.name, f"Up in the used-or-free list saved nothing: {c.settings()!r}")
     c.require(c.settings() == want, f"the choice was not saved: {c.settings()!r}")
     # Used space of an empty tmpfs: exactly 0.
     overlay_matches(c, m, "D:. 0 mb", len("D:. 0 mb"), YELLOW, NAVY, label="after-choice")

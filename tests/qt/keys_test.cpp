@@ -77,23 +77,23 @@ void KeysTest::keys_data()
 
     const QString free = Cyr("\xD1\xE2\xEE\xE1\xEE\xE4\xED\xEE");
     // clang-format off
-    QTest::newRow("typing completes to the first entry") << ListId::Time1 << -2 << "500" << 0 << 3 << "1" << 0 << "1000" << 1 << 3 << 6 << QByteArray("1000");
-    QTest::newRow("typing on within the same entry saves nothing") << ListId::Time1 << 0 << "1000" << 0 << 4 << "100" << 0 << "1000" << 3 << 1 << 0 << QByteArray();
-    QTest::newRow("case follows the typing, the entry stays") << ListId::Disk1 << -2 << "C:" << 0 << 2 << "c" << 0 << "c:" << 1 << 1 << 0 << QByteArray();
-    QTest::newRow("no entry fits: typed as is, nothing selected") << ListId::Size1 << -2 << "Mb" << 2 << 0 << "x" << -1 << "Mbx" << 3 << 0 << 0 << QByteArray();
-    QTest::newRow("completion moves on as the text grows") << ListId::Fon1 << -2 << "BG" << 0 << 2 << "gra" << 11 << "gray" << 3 << 1 << 4 << QByteArray("Gray");
-    QTest::newRow("Cyrillic completes case-insensitively") << ListId::Style1 << -2 << free << 0 << 8 << Cyr("\xE7") << 0 << Cyr("\xE7\xE0\xED\xFF\xF2\xEE") << 1 << 5 << 3 << QByteArray("\xC7\xE0\xED\xFF\xF2\xEE");
-    QTest::newRow("Cyrillic capital on the selected entry saves nothing") << ListId::Style1 << -2 << free << 0 << 8 << Cyr("\xD1") << 1 << free << 1 << 7 << 0 << QByteArray();
-    QTest::newRow("a character outside the code page is refused") << ListId::Size1 << -2 << "Mb" << 2 << 0 << QString(QChar(0x101)) << 1 << "Mb" << 2 << 0 << 0 << QByteArray();
-    QTest::newRow("Backspace removes the highlight, nothing selected") << ListId::Style1 << -2 << free << 0 << 8 << "<BS>" << -1 << "" << 0 << 0 << 0 << QByteArray();
-    QTest::newRow("Backspace before the caret") << ListId::Size1 << -2 << "Mb" << 1 << 0 << "<BS>" << -1 << "b" << 0 << 0 << 0 << QByteArray();
-    QTest::newRow("Backspace at the start still clears the selection") << ListId::Size1 << -2 << "Mb" << 0 << 0 << "<BS>" << -1 << "Mb" << 0 << 0 << 0 << QByteArray();
-    QTest::newRow("Backspace in an empty field changes nothing") << ListId::Disk1 << -2 << "" << 0 << 0 << "<BS>" << 0 << "" << 0 << 0 << 0 << QByteArray();
-    QTest::newRow("Delete after the caret") << ListId::Size1 << -2 << "Mb" << 0 << 0 << "<DEL>" << -1 << "b" << 0 << 0 << 0 << QByteArray();
-    QTest::newRow("arrow down chooses the next entry") << ListId::Time1 << -2 << "500" << 0 << 0 << "<DOWN>" << 3 << "250" << 0 << 3 << 6 << QByteArray("250");
-    QTest::newRow("arrow at the end does nothing") << ListId::Time1 << 4 << "100" << 0 << 0 << "<DOWN>" << 4 << "100" << 0 << 0 << 0 << QByteArray();
-    QTest::newRow("arrow from no selection picks the first") << ListId::Size1 << -1 << "Mb" << 0 << 0 << "<UP>" << 0 << "Gb" << 0 << 2 << 2 << QByteArray("Gb");
-    QTest::newRow("typing after Backspace completes again") << ListId::Disk1 << -2 << "C:" << 0 << 2 << "<BS>c" << 0 << "c:" << 1 << 1 << 1 << QByteArray("C:");
+    QTest::newRow("typing completes to the first entry") << ListId::Interval << -2 << "500" << 0 << 3 << "1" << 0 << "1000" << 1 << 3 << 6 << QByteArray("1000");
+    QTest::newRow("typing on within the same entry saves nothing") << ListId::Interval << 0 << "1000" << 0 << 4 << "100" << 0 << "1000" << 3 << 1 << 0 << QByteArray();
+    QTest::newRow("case follows the typing, the entry stays") << ListId::Drive << -2 << "C:" << 0 << 2 << "c" << 0 << "c:" << 1 << 1 << 0 << QByteArray();
+    QTest::newRow("no entry fits: typed as is, nothing selected") << ListId::Unit << -2 << "Mb" << 2 << 0 << "x" << -1 << "Mbx" << 3 << 0 << 0 << QByteArray();
+    QTest::newRow("completion moves on as the text grows") << ListId::Background << -2 << "BG" << 0 << 2 << "gra" << 11 << "gray" << 3 << 1 << 4 << QByteArray("Gray");
+    QTest::newRow("Cyrillic completes case-insensitively") << ListId::UsedOrFree << -2 << free << 0 << 8 << Cyr("\xE7") << 0 << Cyr("\xE7\xE0\xED\xFF\xF2\xEE") << 1 << 5 << 3 << QByteArray("\xC7\xE0\xED\xFF\xF2\xEE");
+    QTest::newRow("Cyrillic capital on the selected entry saves nothing") << ListId::UsedOrFree << -2 << free << 0 << 8 << Cyr("\xD1") << 1 << free << 1 << 7 << 0 << QByteArray();
+    QTest::newRow("a character outside the code page is refused") << ListId::Unit << -2 << "Mb" << 2 << 0 << QString(QChar(0x101)) << 1 << "Mb" << 2 << 0 << 0 << QByteArray();
+    QTest::newRow("Backspace removes the highlight, nothing selected") << ListId::UsedOrFree << -2 << free << 0 << 8 << "<BS>" << -1 << "" << 0 << 0 << 0 << QByteArray();
+    QTest::newRow("Backspace before the caret") << ListId::Unit << -2 << "Mb" << 1 << 0 << "<BS>" << -1 << "b" << 0 << 0 << 0 << QByteArray();
+    QTest::newRow("Backspace at the start still clears the selection") << ListId::Unit << -2 << "Mb" << 0 << 0 << "<BS>" << -1 << "Mb" << 0 << 0 << 0 << QByteArray();
+    QTest::newRow("Backspace in an empty field changes nothing") << ListId::Drive << -2 << "" << 0 << 0 << "<BS>" << 0 << "" << 0 << 0 << 0 << QByteArray();
+    QTest::newRow("Delete after the caret") << ListId::Unit << -2 << "Mb" << 0 << 0 << "<DEL>" << -1 << "b" << 0 << 0 << 0 << QByteArray();
+    QTest::newRow("arrow down chooses the next entry") << ListId::Interval << -2 << "500" << 0 << 0 << "<DOWN>" << 3 << "250" << 0 << 3 << 6 << QByteArray("250");
+    QTest::newRow("arrow at the end does nothing") << ListId::Interval << 4 << "100" << 0 << 0 << "<DOWN>" << 4 << "100" << 0 << 0 << 0 << QByteArray();
+    QTest::newRow("arrow from no selection picks the first") << ListId::Unit << -1 << "Mb" << 0 << 0 << "<UP>" << 0 << "Gb" << 0 << 2 << 2 << QByteArray("Gb");
+    QTest::newRow("typing after Backspace completes again") << ListId::Drive << -2 << "C:" << 0 << 2 << "<BS>c" << 0 << "c:" << 1 << 1 << 1 << QByteArray("C:");
     // clang-format on
 }
 
@@ -129,7 +129,7 @@ void KeysTest::keys()
 void KeysTest::pasteCutAndUndoAreRefused()
 {
     FormFixture f;
-    ComboBox& size = f.List(ListId::Size1);
+    ComboBox& size = f.List(ListId::Unit);
     size.SetEdit({"Mb", 0, 2});
     QGuiApplication::clipboard()->setText(QStringLiteral("Gb"));
     QTest::keyClick(&size, Qt::Key_V, Qt::ControlModifier);
@@ -154,7 +154,7 @@ void KeysTest::enterAndEscOnlyCloseTheOpenedList()
 {
     FormFixture f;
     QVERIFY(f.ShowActive());
-    ComboBox& time = f.List(ListId::Time1);
+    ComboBox& time = f.List(ListId::Interval);
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
         time.showPopup();
         QTRY_VERIFY(time.view()->isVisible());
@@ -173,7 +173,7 @@ void KeysTest::arrowInTheOpenedListChoosesAtOnce()
 {
     FormFixture f;
     QVERIFY(f.ShowActive());
-    ComboBox& time = f.List(ListId::Time1);
+    ComboBox& time = f.List(ListId::Interval);
     time.showPopup();
     QTRY_VERIFY(time.view()->isVisible());
     f.Age();
@@ -190,7 +190,7 @@ void KeysTest::clickOnAnEntryChoosesAndSaves()
 {
     FormFixture f;
     QVERIFY(f.ShowActive());
-    ComboBox& style = f.List(ListId::Style1);
+    ComboBox& style = f.List(ListId::UsedOrFree);
     style.showPopup();
     QTRY_VERIFY(style.view()->isVisible());
     f.Age();
@@ -208,7 +208,7 @@ void KeysTest::tabMovesOnWithoutChoosing()
 {
     FormFixture f;
     QVERIFY(f.ShowActive());
-    ComboBox& disk = f.List(ListId::Disk1);
+    ComboBox& disk = f.List(ListId::Drive);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&disk));
     // A text that spells an entry, without a selection: leaving the list
     // must not pick that entry behind the user's back.
@@ -216,7 +216,7 @@ void KeysTest::tabMovesOnWithoutChoosing()
     disk.SetEdit({"C:", 2, 0});
     f.Age();
     QTest::keyClick(&disk, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&f.List(ListId::Size1)));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&f.List(ListId::Unit)));
     QCOMPARE(disk.currentIndex(), -1);
     QCOMPARE(disk.lineEdit()->text(), QStringLiteral("C:"));
     QVERIFY(!f.Saved());

@@ -18,7 +18,7 @@ using namespace marlune::qt::testing;
 namespace {
 
 // One tick's two paint steps, through the core's paint step.
-void PaintTick(OverlayScreen& screen, int lastLength, const std::string& reading, TColor text, TColor back)
+void PaintTick(OverlayScreen& screen, int lastLength, const std::string& reading, Colour text, Colour back)
 {
     screen.BeginTick();
     PaintOverlayText(screen, EraseRun(lastLength), back, back);
@@ -69,7 +69,7 @@ void OverlayTest::windowStaysOutOfTheWay()
 void OverlayTest::eraseBoxWiderThanTheReadingStaysInTheBackground()
 {
     OverlayScreen screen;
-    const TColor navy = Rgb(0, 0, 128), yellow = Rgb(255, 255, 0);
+    const Colour navy = Rgb(0, 0, 128), yellow = Rgb(255, 255, 0);
     PaintTick(screen, 0, "C:` 1234567890 mb", yellow, navy);
     PaintTick(screen, 17, "C:` 9 mb", yellow, navy);
     OverlayWindow* window = screen.Window();

@@ -7,7 +7,7 @@
 #include <QWindow>
 
 #include "app/AppRules.h"
-#include "app/FormDescription.h"
+#include "app/WindowDescription.h"
 #include "qt/Application_qt.h"
 #include "qt/ComboBox_qt.h"
 #include "qt/QtText_qt.h"
@@ -72,8 +72,8 @@ void StartTest::defaultsSelectTheDefaultEntries()
     const struct {
         ListId list;
         int index;
-    } expected[] = {{ListId::Disk1, 0}, {ListId::Size1, 1}, {ListId::Style1, 1},
-                    {ListId::Fon1, 16}, {ListId::Color1, 15}, {ListId::Time1, 2}};
+    } expected[] = {{ListId::Drive, 0}, {ListId::Unit, 1}, {ListId::UsedOrFree, 1},
+                    {ListId::Background, 16}, {ListId::TextColour, 15}, {ListId::Interval, 2}};
     for (const auto& e : expected)
         QCOMPARE(f.List(e.list).ItemIndex(), e.index);
 }
@@ -116,10 +116,10 @@ void StartTest::tabVisitsTheControlsInDescriptionOrder()
 void StartTest::listsShowTheLoadedSettings()
 {
     FormFixture f(SettingsLines("100"));
-    QCOMPARE(f.List(ListId::Disk1).currentIndex(), 0);
-    QCOMPARE(f.List(ListId::Style1).lineEdit()->text(), ToQString("\xD1\xE2\xEE\xE1\xEE\xE4\xED\xEE"));
-    QCOMPARE(f.List(ListId::Fon1).currentIndex(), 16);
-    QCOMPARE(f.List(ListId::Time1).currentIndex(), 4);
+    QCOMPARE(f.List(ListId::Drive).currentIndex(), 0);
+    QCOMPARE(f.List(ListId::UsedOrFree).lineEdit()->text(), ToQString("\xD1\xE2\xEE\xE1\xEE\xE4\xED\xEE"));
+    QCOMPARE(f.List(ListId::Background).currentIndex(), 16);
+    QCOMPARE(f.List(ListId::Interval).currentIndex(), 4);
     QCOMPARE(f.Form().TickInterval(), 100);
 }
 
@@ -127,7 +127,7 @@ void StartTest::driveEntriesNameTheirMountPoints()
 {
     // "//" is the root too, but reads differently from C:'s "/"; F: is not mounted.
     FormFixture f(SettingsLines(), "C: /\nD: //\nF: /no/such/mount\n");
-    ComboBox& disk = f.List(ListId::Disk1);
+    ComboBox& disk = f.List(ListId::Drive);
     QCOMPARE(disk.count(), 2);
     QCOMPARE(disk.itemText(1), QStringLiteral("D:"));
     QCOMPARE(disk.itemData(0, Qt::ToolTipRole).toString(), QStringLiteral("/"));

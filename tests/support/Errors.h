@@ -16,7 +16,7 @@ void ExpectInOutError(Operation operation, int code, const std::string& message)
     try {
         operation();
         ADD_FAILURE() << "no error, expected " << message;
-    } catch (const EInOutError& e) {
+    } catch (const InOutError& e) {
         EXPECT_EQ(e.ErrorCode(), code);
         EXPECT_EQ(std::string(e.what()), message);
     }

@@ -41,10 +41,10 @@ public:
 
     std::int32_t ScreenWidth() const override { return screen_.width; }
 
-    void PaintText(std::int32_t x, std::int32_t y, std::string_view text, TColor textRgb, TColor backRgb) override
+    void PaintText(std::int32_t x, std::int32_t y, std::string_view text, Colour textRgb, Colour backRgb) override
     {
         if (screen_.drawThrows)
-            throw EInvalidOperation(kCanvasNoDrawing);
+            throw InvalidOperation(kCanvasNoDrawing);
         screen_.draws.push_back({x, y, std::string(text), textRgb, backRgb});
         if (screen_.log_)
             screen_.log_->push_back("draw " + std::string(text));
@@ -63,7 +63,7 @@ std::unique_ptr<ScreenSurface> RecordingScreen::Acquire()
             ++released;
             if (log_)
                 log_->push_back("acquire refused");
-            throw EInvalidOperation(kCanvasNoDrawing);
+            throw InvalidOperation(kCanvasNoDrawing);
         }
     }
     ++acquired;
@@ -72,7 +72,7 @@ std::unique_ptr<ScreenSurface> RecordingScreen::Acquire()
     return std::make_unique<RecordingSurface>(*this);
 }
 
-TColor RecordingScreen::SystemColourValue(std::uint32_t number) const
+Colour RecordingScreen::SystemColourValue(std::uint32_t number) const
 {
     systemColourQueries.push_back(number);
     if (auto c = systemColours.find(number); c != systemColours.end())
@@ -83,7 +83,7 @@ TColor RecordingScreen::SystemColourValue(std::uint32_t number) const
 void RecordingTimerDevice::Start(std::uint32_t intervalMs)
 {
     if (refuse)
-        throw EOutOfResources(kNotEnoughTimers);
+        throw OutOfResources(kNotEnoughTimers);
     events.push_back("start " + std::to_string(intervalMs));
 }
 
@@ -106,9 +106,9 @@ public:
     void Write(const char* data, std::size_t size) override
     {
         if (!writing_)
-            throw EInOutError(5);
+            throw InOutError(5);
         if (fs_.DiskFullFor(path_))
-            throw EInOutError(kDiskFull);
+            throw InOutError(kDiskFull);
         fs_.files.at(path_).bytes.append(data, size);
     }
 
@@ -129,7 +129,7 @@ public:
     void Overwrite(const std::string& bytes) override
     {
         if (fs_.DiskFullFor(path_))
-            throw EInOutError(kDiskFull);
+            throw InOutError(kDiskFull);
         auto& file = fs_.files.at(path_);
         file.bytes = bytes;
         ++file.writes;
@@ -186,41 +186,21 @@ std::string MemoryFileSystem::Bytes(const std::string& path) const
 std::unique_ptr<RawFile> MemoryFileSystem::OpenRead(const std::string& path)
 {
     if (HasFolder(path))
-        throw EInOutError(5);
+        throw InOutError(5);
     if (!HasFile(path))
-        throw EInOutError(HasFolder(Parent(path)) ? 2 : 3);
+        throw InOutError(HasFolder(Parent(path)) ? 2 : 3);
     return std::make_unique<MemoryFile>(*this, path, false);
-}
-
-std::unique_ptr<RawFile> MemoryFileSystem::OpenWrite(const std::string& path)
-{
-    if (HasFolder(path))
-        throw EInOutError(5);
-    if (auto f = files.find(path); f != files.end()) {
-        if (f->second.readOnly || f->second.writeDenied)
-            throw EInOutError(5);
-        f->second.bytes.clear();
-        ++f->second.writes;
-    } else {
-        const auto parent = folders.find(Parent(path));
-        if (parent == folders.end())
-            throw EInOutError(3);
-        if (parent->second)
-            throw EInOutError(5);
-        files[path].writes = 1;
-    }
-    return std::make_unique<MemoryFile>(*this, path, true);
 }
 
 std::unique_ptr<InPlaceFile> MemoryFileSystem::OpenInPlace(const std::string& path)
 {
     if (HasFolder(path))
-        throw EInOutError(5);
+        throw InOutError(5);
     const auto f = files.find(path);
     if (f == files.end())
-        throw EInOutError(HasFolder(Parent(path)) ? 2 : 3);
+        throw InOutError(HasFolder(Parent(path)) ? 2 : 3);
     if (f->second.readOnly || f->second.writeDenied)
-        throw EInOutError(5);
+        throw InOutError(5);
     return std::make_unique<MemoryInPlaceFile>(*this, path);
 }
 
@@ -228,9 +208,9 @@ TemporaryFile MemoryFileSystem::CreateTemporary(const std::string& prefix)
 {
     const auto parent = folders.find(Parent(prefix));
     if (parent == folders.end())
-        throw EInOutError(3);
+        throw InOutError(3);
     if (parent->second)
-        throw EInOutError(5);
+        throw InOutError(5);
     for (int n = 1;; ++n) {
         std::string path = prefix + std::to_string(n);
         if (HasFile(path) || HasFolder(path))
@@ -252,9 +232,9 @@ std::vector<LeftTemporary> MemoryFileSystem::LeftTemporaries(const std::string& 
 void MemoryFileSystem::Replace(const std::string& source, const std::string& target)
 {
     if (HasFolder(target) || !HasFile(source))
-        throw EInOutError(5);
+        throw InOutError(5);
     if (auto old = files.find(target); old != files.end() && old->second.readOnly)
-        throw EInOutError(5);
+        throw InOutError(5);
     File moved = files.at(source);
     files.erase(source);
     if (auto old = files.find(target); old != files.end()) {
@@ -271,14 +251,14 @@ void MemoryFileSystem::Remove(const std::string& path) noexcept { files.erase(pa
 void MemoryFileSystem::CheckMayWrite(const std::string& path)
 {
     if (HasFolder(path))
-        throw EInOutError(5);
+        throw InOutError(5);
     const auto f = files.find(path);
     if (f == files.end())
         return;
     if (f->second.readOnly)
-        throw EReadOnlyFile();
+        throw ReadOnlyFileError();
     if (f->second.writeDenied)
-        throw EInOutError(5);
+        throw InOutError(5);
 }
 
 void MemoryFileSystem::CreateFolder(const std::string& path)
@@ -286,11 +266,11 @@ void MemoryFileSystem::CreateFolder(const std::string& path)
     if (HasFolder(path))
         return;
     if (HasFile(path))
-        throw EInOutError(183);
+        throw InOutError(183);
     if (!HasFolder(Parent(path)))
-        throw EInOutError(3);
+        throw InOutError(3);
     if (refuseNewFolders)
-        throw EInOutError(5);
+        throw InOutError(5);
     folders.emplace(path, false);
 }
 

@@ -50,7 +50,7 @@ private:
 struct DrawCall {
     std::int32_t x, y;
     std::string text;
-    TColor textRgb, backRgb;
+    Colour textRgb, backRgb;
 };
 
 // The screen: a width that may change between ticks, system colours that may
@@ -60,10 +60,10 @@ public:
     explicit RecordingScreen(EventLog* log = nullptr) : log_(log) {}
 
     std::unique_ptr<ScreenSurface> Acquire() override;
-    TColor SystemColourValue(std::uint32_t number) const override;
+    Colour SystemColourValue(std::uint32_t number) const override;
 
     std::int32_t width = 1920;
-    std::map<std::uint32_t, TColor> systemColours;
+    std::map<std::uint32_t, Colour> systemColours;
     // The acquisition numbers (from 1) that fail as a refused device context does.
     std::vector<int> failingAcquires;
     bool drawThrows = false;
@@ -137,7 +137,6 @@ public:
     std::vector<std::string> FilesStartingWith(const std::string& prefix) const;
 
     std::unique_ptr<RawFile> OpenRead(const std::string& path) override;
-    std::unique_ptr<RawFile> OpenWrite(const std::string& path) override;
     std::unique_ptr<InPlaceFile> OpenInPlace(const std::string& path) override;
     TemporaryFile CreateTemporary(const std::string& prefix) override;
     std::vector<LeftTemporary> LeftTemporaries(const std::string& prefix) override;
@@ -180,7 +179,6 @@ private:
 class ForwardingFileSystem : public FileSystem {
 public:
     std::unique_ptr<RawFile> OpenRead(const std::string& path) override { return real->OpenRead(path); }
-    std::unique_ptr<RawFile> OpenWrite(const std::string& path) override { return real->OpenWrite(path); }
     std::unique_ptr<InPlaceFile> OpenInPlace(const std::string& path) override { return real->OpenInPlace(path); }
     TemporaryFile CreateTemporary(const std::string& prefix) override { return real->CreateTemporary(prefix); }
     std::vector<LeftTemporary> LeftTemporaries(const std::string& prefix) override

@@ -1,11 +1,10 @@
 #include "tests/support/Lists.h"
 
-#include "disk/ScanDisk.h"
-#include "settings/TextFile.h"
+#include "disk/ScanDrives.h"
 
 namespace marlune::testing {
 
-void SettingsTest::Scan() { ScanDrives(lists.disk, volumes); }
+void SettingsTest::Scan() { ScanDrives(lists.drive, volumes); }
 
 void SettingsTest::ExpectOnlySettingsFile() const
 {

@@ -10,7 +10,7 @@
 #include "app/MemoryList.h"
 #include "app/Selections.h"
 #include "base/Timer.h"
-#include "app/FormDescription.h"
+#include "app/WindowDescription.h"
 #include "overlay/Painter.h"
 #include "settings/FileSystem_posix.h"
 #include "settings/SettingsFile.h"
@@ -26,16 +26,16 @@ inline MemoryList MakeList(const ListSetup& setup, std::size_t capacity = 32767)
 
 struct WindowLists {
     explicit WindowLists(std::size_t diskCapacity = 32767)
-        : disk(MakeList(DiskListSetup(), diskCapacity)),
-          size(MakeList(SizeListSetup())),
-          style(MakeList(StyleListSetup())),
-          fon(MakeList(FonListSetup())),
-          color(MakeList(ColorListSetup())),
-          time(MakeList(TimeListSetup()))
+        : drive(MakeList(DriveListSetup(), diskCapacity)),
+          unit(MakeList(UnitListSetup())),
+          usedOrFree(MakeList(UsedOrFreeListSetup())),
+          background(MakeList(BackgroundListSetup())),
+          textColour(MakeList(TextColourListSetup())),
+          interval(MakeList(IntervalListSetup()))
     {
     }
 
-    MemoryList disk, size, style, fon, color, time;
+    MemoryList drive, unit, usedOrFree, background, textColour, interval;
 };
 
 // The 41 bytes of the default file.
@@ -52,13 +52,13 @@ class SettingsTest : public ::testing::Test {
 protected:
     SettingsTest() : timer(device, kDescriptionInterval), path(dir / "Marlune.log") { LastTextLength = 0; }
 
-    // Appends the present drives to Disk1, as the start does before the load.
+    // Appends the present drives to the drive list, as the start does before the load.
     void Scan();
     void Load() { LoadSettings(File(), Targets()); }
     void Save(int line, const std::optional<std::string>& text) { SaveSettingsLine(File(), line, text, messages); }
 
     SettingsFile File() { return {files, path}; }
-    SettingsTargets Targets() { return {lists.disk, lists.size, lists.style, lists.fon, lists.color, lists.time, timer}; }
+    SettingsTargets Targets() { return {lists.drive, lists.unit, lists.usedOrFree, lists.background, lists.textColour, lists.interval, timer}; }
 
     // Only the settings file itself: no temporary left beside it.
     void ExpectOnlySettingsFile() const;
@@ -68,7 +68,7 @@ protected:
     WindowLists lists;
     FakeVolumes volumes;
     RecordingTimerDevice device;
-    TTimer timer;
+    Timer timer;
     RecordingMessageDialog messages;
     PosixFileSystem files;
     std::string path;

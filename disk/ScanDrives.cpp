@@ -1,4 +1,4 @@
-#include "disk/ScanDisk.h"
+#include "disk/ScanDrives.h"
 
 namespace marlune {
 

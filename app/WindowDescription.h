@@ -11,18 +11,18 @@
 namespace marlune {
 
 enum class ControlKind { GroupBox, List, Label, Button };
-enum class ListId { Disk1, Size1, Style1, Fon1, Color1, Time1, None };
+enum class ListId { Drive, Unit, UsedOrFree, Background, TextColour, Interval, None };
 
 struct FontDescription {
     const char* face;
     const char* fallbackFace;  // where the first is not installed
     int charHeight;            // pixels, without internal leading
     bool bold;
-    TColor colour;
+    Colour colour;
     bool cyrillic;             // character set
 };
 
-inline constexpr FontDescription kWindowFont = {"MS Sans Serif", "Microsoft Sans Serif", 11, false, clWindowText, false};
+inline constexpr FontDescription kWindowFont = {"MS Sans Serif", "Microsoft Sans Serif", 11, false, kWindowTextColour, false};
 inline constexpr FontDescription kListFont = {"MS Sans Serif", "Microsoft Sans Serif", 11, false, Rgb(0, 0, 128), false};
 inline constexpr FontDescription kColourListFont = {"MS Serif", "Times New Roman", 8, false, Rgb(0, 0, 128), true};
 inline constexpr FontDescription kLabelFont = {"MS Sans Serif", "Microsoft Sans Serif", 11, true, Rgb(128, 128, 128), false};
@@ -43,15 +43,15 @@ inline constexpr std::uint32_t kDescriptionInterval = 10000;
 
 inline constexpr std::array<ControlDescription, 11> kControls = {{
     {"GroupBox1", ControlKind::GroupBox, ListId::None, 0, 0, 209, 49, " Disk's ", &kWindowFont},
-    {"Disk1", ControlKind::List, ListId::Disk1, 16, 16, 41, 21, "C:", &kListFont},
-    {"Size1", ControlKind::List, ListId::Size1, 64, 16, 41, 21, "Mb", &kListFont},
-    {"Style1", ControlKind::List, ListId::Style1, 112, 16, 81, 21, "\xD1\xE2\xEE\xE1\xEE\xE4\xED\xEE", &kListFont},
+    {"Disk1", ControlKind::List, ListId::Drive, 16, 16, 41, 21, "C:", &kListFont},
+    {"Size1", ControlKind::List, ListId::Unit, 64, 16, 41, 21, "Mb", &kListFont},
+    {"Style1", ControlKind::List, ListId::UsedOrFree, 112, 16, 81, 21, "\xD1\xE2\xEE\xE1\xEE\xE4\xED\xEE", &kListFont},
     {"GroupBox2", ControlKind::GroupBox, ListId::None, 0, 49, 209, 56, " Style's ", &kWindowFont},
     {"Label1", ControlKind::Label, ListId::None, 88, 65, 27, 13, "\xD4\xEE\xED", &kLabelFont},         // "Фон"
     {"Label2", ControlKind::Label, ListId::None, 88, 83, 30, 13, "\xD6\xE2\xE5\xF2", &kLabelFont},     // "Цвет"
-    {"Fon1", ControlKind::List, ListId::Fon1, 16, 65, 65, 18, "BG", &kColourListFont},
-    {"Time1", ControlKind::List, ListId::Time1, 144, 65, 49, 21, "500", &kListFont},
-    {"Color1", ControlKind::List, ListId::Color1, 16, 81, 65, 18, "Lime", &kColourListFont},
+    {"Fon1", ControlKind::List, ListId::Background, 16, 65, 65, 18, "BG", &kColourListFont},
+    {"Time1", ControlKind::List, ListId::Interval, 144, 65, 49, 21, "500", &kListFont},
+    {"Color1", ControlKind::List, ListId::TextColour, 16, 81, 65, 18, "Lime", &kColourListFont},
     {"Button1", ControlKind::Button, ListId::None, 0, 108, 209, 17, "aboout...", &kWindowFont},
 }};
 

@@ -1,4 +1,4 @@
-#include "app/FormDescription.h"
+#include "app/WindowDescription.h"
 
 #include <algorithm>
 #include <cmath>

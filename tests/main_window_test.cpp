@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Exceptions.h"
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "tests/support/Lists.h"
 
 namespace marlune::testing {
@@ -14,11 +14,11 @@ const std::string kNormal = SixLines({"C:", "Mb", kFree, "Black", "Lime", "500"}
 
 // The main window over fake drives and screen, with its settings in a real
 // file. The machine has C:, D: and E:.
-class FormTest : public SettingsTest {
+class MainWindowTest : public SettingsTest {
 protected:
-    explicit FormTest(std::size_t diskCapacity = 32767)
+    explicit MainWindowTest(std::size_t diskCapacity = 32767)
         : lists2(diskCapacity),
-          form({lists2.disk, lists2.size, lists2.style, lists2.fon, lists2.color, lists2.time, timer},
+          form({lists2.drive, lists2.unit, lists2.usedOrFree, lists2.background, lists2.textColour, lists2.interval, timer},
                {volumes, screen, files, messages, comma, path})
     {
         for (DriveNumberT d = 3; d <= 5; ++d)
@@ -43,63 +43,63 @@ protected:
     WindowLists lists2;
     RecordingScreen screen;
     FixedRegional comma{","};
-    TForm1 form;
+    MainWindow form;
 };
 
-TEST_F(FormTest, CreateScansThenLoads)
+TEST_F(MainWindowTest, CreateScansThenLoads)
 {
     WriteBytes(path, SixLines({"E:", "Gb", kUsed, "Red", "Navy", "250"}));
-    form.FormCreate();
-    EXPECT_EQ(lists2.disk.Count(), 3);
-    EXPECT_EQ(lists2.disk.ItemIndex(), 2);  // E: exists only after the scan
-    EXPECT_EQ(lists2.size.ItemIndex(), 0);
-    EXPECT_EQ(lists2.time.ItemIndex(), 3);
+    form.OnCreate();
+    EXPECT_EQ(lists2.drive.Count(), 3);
+    EXPECT_EQ(lists2.drive.ItemIndex(), 2);  // E: exists only after the scan
+    EXPECT_EQ(lists2.unit.ItemIndex(), 0);
+    EXPECT_EQ(lists2.interval.ItemIndex(), 3);
     EXPECT_EQ(timer.Interval(), 250u);
     EXPECT_TRUE(messages.shown.empty());
 }
 
-class FullDriveListTest : public FormTest {
+class FullDriveListTest : public MainWindowTest {
 protected:
-    FullDriveListTest() : FormTest(2) {}
+    FullDriveListTest() : MainWindowTest(2) {}
 };
 
 TEST_F(FullDriveListTest, InsertErrorEndsCreateBeforeTheSettingsAreRead)
 {
     try {
-        form.FormCreate();
+        form.OnCreate();
         FAIL() << "no error";
-    } catch (const EOutOfResources& e) {
+    } catch (const OutOfResources& e) {
         EXPECT_STREQ(e.what(), "Unable to insert a line");
     }
-    EXPECT_EQ(lists2.disk.Count(), 2);
+    EXPECT_EQ(lists2.drive.Count(), 2);
     ExpectDirectoryEmpty();  // no defaults written: the load never ran
     EXPECT_EQ(timer.Interval(), kDescriptionInterval);
 }
 
 struct HandlerCase {
     const char* name;
-    void (TForm1::*handler)();
+    void (MainWindow::*handler)();
     int line;
     std::string expected;
 };
 
-class IntervalFirstHandlers : public FormTest, public ::testing::WithParamInterface<HandlerCase> {
+class IntervalFirstHandlers : public MainWindowTest, public ::testing::WithParamInterface<HandlerCase> {
 protected:
     void SetUp() override
     {
         WriteBytes(path, kNormal);
-        form.FormCreate();
+        form.OnCreate();
         ASSERT_EQ(timer.Interval(), 500u);
-        lists2.disk.SetItemIndex(1);
-        lists2.size.SetItemIndex(0);
-        lists2.style.SetItemIndex(0);
+        lists2.drive.SetItemIndex(1);
+        lists2.unit.SetItemIndex(0);
+        lists2.usedOrFree.SetItemIndex(0);
         device.events.clear();
     }
 };
 
 TEST_P(IntervalFirstHandlers, SetTheIntervalFromTimeThenSaveTheirLine)
 {
-    lists2.time.SetItemIndex(3);  // "250", picked without a save
+    lists2.interval.SetItemIndex(3);  // "250", picked without a save
     (form.*GetParam().handler)();
     EXPECT_EQ(timer.Interval(), 250u);
     EXPECT_EQ(device.events, std::vector<std::string>{"start 250"});
@@ -110,7 +110,7 @@ TEST_P(IntervalFirstHandlers, SetTheIntervalFromTimeThenSaveTheirLine)
 
 TEST_P(IntervalFirstHandlers, WithoutATimeSelectionKeepTheIntervalAndStillSave)
 {
-    lists2.time.SetItemIndex(-1);  // the user typed it away
+    lists2.interval.SetItemIndex(-1);  // the user typed it away
     (form.*GetParam().handler)();
     EXPECT_EQ(timer.Interval(), 500u);
     EXPECT_TRUE(device.events.empty());
@@ -121,7 +121,7 @@ TEST_P(IntervalFirstHandlers, WithoutATimeSelectionKeepTheIntervalAndStillSave)
 TEST_P(IntervalFirstHandlers, IntervalTakesEffectEvenWhenTheSaveFails)
 {
     ::unlink(path.c_str());
-    lists2.time.SetItemIndex(4);
+    lists2.interval.SetItemIndex(4);
     (form.*GetParam().handler)();
     EXPECT_EQ(timer.Interval(), 100u);
     EXPECT_EQ(messages.shown, std::vector<std::string>{kSaveFailedMessage});
@@ -131,12 +131,12 @@ TEST_P(IntervalFirstHandlers, IntervalTakesEffectEvenWhenTheSaveFails)
 TEST_P(IntervalFirstHandlers, RefusedTimerSavesNothing)
 {
     AgeFile(path);
-    lists2.time.SetItemIndex(0);
+    lists2.interval.SetItemIndex(0);
     device.refuse = true;
     try {
         (form.*GetParam().handler)();
         FAIL() << "no error";
-    } catch (const EOutOfResources& e) {
+    } catch (const OutOfResources& e) {
         EXPECT_STREQ(e.what(), "Not enough timers available");
     }
     EXPECT_EQ(ReadBytes(path), kNormal);
@@ -144,101 +144,101 @@ TEST_P(IntervalFirstHandlers, RefusedTimerSavesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Handlers, IntervalFirstHandlers,
-                         ::testing::Values(HandlerCase{"SelDisk", &TForm1::SelDisk, 1, "D:"},
-                                           HandlerCase{"SelSize", &TForm1::SelSize, 2, "Gb"},
-                                           HandlerCase{"SelStyle", &TForm1::SelStyle, 3, kUsed}),
+                         ::testing::Values(HandlerCase{"OnDriveChosen", &MainWindow::OnDriveChosen, 1, "D:"},
+                                           HandlerCase{"OnUnitChosen", &MainWindow::OnUnitChosen, 2, "Gb"},
+                                           HandlerCase{"OnUsedOrFreeChosen", &MainWindow::OnUsedOrFreeChosen, 3, kUsed}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(FormTest, SelFonWritesTheSettingsWordNotTheLabel)
+TEST_F(MainWindowTest, BackgroundChoiceWritesTheSettingsWordNotTheLabel)
 {
     WriteBytes(path, kNormal);
-    lists2.fon.SetItemIndex(16);
-    form.SelFon();
+    lists2.background.SetItemIndex(16);
+    form.OnBackgroundChosen();
     EXPECT_EQ(Lines(), (std::vector<std::string>{"C:", "Mb", kFree, "background", "Lime", "500"}));
-    lists2.color.SetItemIndex(2);
-    form.SelColor();
+    lists2.textColour.SetItemIndex(2);
+    form.OnTextColourChosen();
     EXPECT_EQ(Lines(), (std::vector<std::string>{"C:", "Mb", kFree, "background", "Fuchsia", "500"}));
     EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(FormTest, ColourHandlersWithoutSelectionWriteTheLineBackAsRead)
+TEST_F(MainWindowTest, ColourHandlersWithoutSelectionWriteTheLineBackAsRead)
 {
     WriteBytes(path, SixLines({"C:", "Mb", kFree, "BG", "Lime ", "500"}));
-    form.SelFon();
-    form.SelColor();
+    form.OnBackgroundChosen();
+    form.OnTextColourChosen();
     EXPECT_EQ(Lines(), (std::vector<std::string>{"C:", "Mb", kFree, "BG", "Lime ", "500"}));
 }
 
-TEST_F(FormTest, ColourHandlersDoNotTouchTheTimer)
+TEST_F(MainWindowTest, ColourHandlersDoNotTouchTheTimer)
 {
     WriteBytes(path, kNormal);
-    lists2.time.SetItemIndex(0);
-    lists2.fon.SetItemIndex(3);
-    form.SelFon();
-    form.SelColor();
+    lists2.interval.SetItemIndex(0);
+    lists2.background.SetItemIndex(3);
+    form.OnBackgroundChosen();
+    form.OnTextColourChosen();
     EXPECT_EQ(timer.Interval(), kDescriptionInterval);
 }
 
-TEST_F(FormTest, SelTimeRestartsTheTimerAndWritesLineSix)
+TEST_F(MainWindowTest, IntervalChoiceRestartsTheTimerAndWritesLineSix)
 {
     WriteBytes(path, kNormal);
-    form.FormCreate();
+    form.OnCreate();
     device.events.clear();
-    lists2.time.SetItemIndex(3);
-    form.SelTime();
+    lists2.interval.SetItemIndex(3);
+    form.OnIntervalChosen();
     EXPECT_EQ(timer.Interval(), 250u);
     EXPECT_EQ(device.events, std::vector<std::string>{"start 250"});
     EXPECT_EQ(Lines(), (std::vector<std::string>{"C:", "Mb", kFree, "Black", "Lime", "250"}));
 }
 
-TEST_F(FormTest, SelTimeWithTheIntervalInForceRewritesTheFileOnly)
+TEST_F(MainWindowTest, IntervalChoiceWithTheIntervalInForceRewritesTheFileOnly)
 {
     WriteBytes(path, kNormal);
-    form.FormCreate();
+    form.OnCreate();
     AgeFile(path);
     device.events.clear();
-    ASSERT_EQ(lists2.time.ItemIndex(), 2);
-    form.SelTime();
+    ASSERT_EQ(lists2.interval.ItemIndex(), 2);
+    form.OnIntervalChosen();
     EXPECT_TRUE(device.events.empty());
     EXPECT_EQ(ReadBytes(path), kNormal);
     EXPECT_NE(ModifiedSeconds(path), 946684800);
 }
 
-TEST_F(FormTest, FirstRunEveryListSaves)
+TEST_F(MainWindowTest, FirstRunEveryListSaves)
 {
-    form.FormCreate();  // no file: the defaults
+    form.OnCreate();  // no file: the defaults
     ASSERT_EQ(ReadBytes(path), kDefaultFileBytes);
-    lists2.disk.SetItemIndex(2);
-    form.SelDisk();
-    lists2.size.SetItemIndex(0);
-    form.SelSize();
-    lists2.style.SetItemIndex(0);
-    form.SelStyle();
+    lists2.drive.SetItemIndex(2);
+    form.OnDriveChosen();
+    lists2.unit.SetItemIndex(0);
+    form.OnUnitChosen();
+    lists2.usedOrFree.SetItemIndex(0);
+    form.OnUsedOrFreeChosen();
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(Lines(), (std::vector<std::string>{"E:", "Gb", kUsed, "background", "Lime", "500"}));
     EXPECT_EQ(timer.Interval(), 500u);
 }
 
-TEST_F(FormTest, FileDeletedWhileRunningIsNotCreatedAgain)
+TEST_F(MainWindowTest, FileDeletedWhileRunningIsNotCreatedAgain)
 {
-    form.FormCreate();
+    form.OnCreate();
     ::unlink(path.c_str());
-    lists2.size.SetItemIndex(0);
-    form.SelSize();
-    lists2.fon.SetItemIndex(1);
-    form.SelFon();
+    lists2.unit.SetItemIndex(0);
+    form.OnUnitChosen();
+    lists2.background.SetItemIndex(1);
+    form.OnBackgroundChosen();
     EXPECT_EQ(messages.shown, (std::vector<std::string>{kSaveFailedMessage, kSaveFailedMessage}));
     ExpectDirectoryEmpty();
     // The choice shows at the next tick all the same.
-    form.TimerTimer();
+    form.OnTick();
     ASSERT_EQ(screen.draws.size(), 1u);
     EXPECT_EQ(screen.draws[0].text, "C:` 1 gb");
     EXPECT_EQ(screen.draws[0].backRgb, Rgb(0, 0, 0));
 }
 
-TEST_F(FormTest, AboutShowsTheVersionInTheMessageBox)
+TEST_F(MainWindowTest, AboutShowsTheVersionInTheMessageBox)
 {
-    form.Button1Click();
+    form.OnAboutClick();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].rfind("Marlune  v1.1", 0), 0u);
     ExpectDirectoryEmpty();
@@ -251,7 +251,7 @@ protected:
 
 TEST_F(TimerTest, StartsWithItsIntervalAndRestartsOnlyOnChange)
 {
-    TTimer timer(device, 10000);
+    Timer timer(device, 10000);
     EXPECT_EQ(device.events, std::vector<std::string>{"start 10000"});
     timer.SetInterval(10000);
     EXPECT_EQ(device.events.size(), 1u);
@@ -266,16 +266,16 @@ TEST_F(TimerTest, StartsWithItsIntervalAndRestartsOnlyOnChange)
 
 TEST_F(TimerTest, ZeroAtCreationDoesNotRun)
 {
-    TTimer timer(device, 0);
+    Timer timer(device, 0);
     EXPECT_TRUE(device.events.empty());
     EXPECT_EQ(timer.Interval(), 0u);
 }
 
 TEST_F(TimerTest, RefusedTimerKeepsTheOldInterval)
 {
-    TTimer timer(device, 500);
+    Timer timer(device, 500);
     device.refuse = true;
-    EXPECT_THROW(timer.SetInterval(250), EOutOfResources);
+    EXPECT_THROW(timer.SetInterval(250), OutOfResources);
     EXPECT_EQ(timer.Interval(), 500u);
     device.refuse = false;
     timer.SetInterval(250);

@@ -1,0 +1,71 @@
+#pragma once
+// The main window's behaviour: what each of its events does. The front end
+// owns the real window and controls and calls these handlers; it catches what
+// they throw at its event boundary and shows the error box.
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "base/ComboList.h"
+#include "base/MessageDialog.h"
+#include "base/Timer.h"
+#include "disk/RegionalSettings.h"
+#include "disk/SpaceQuery.h"
+#include "overlay/Screen.h"
+#include "settings/FileSystem.h"
+
+namespace marlune {
+
+struct WindowControls {
+    ComboList& drive;
+    ComboList& unit;
+    ComboList& usedOrFree;
+    ComboList& background;
+    ComboList& textColour;
+    ComboList& interval;
+    Timer& timer;
+};
+
+struct WindowServices {
+    const SpaceQuery& drives;
+    Screen& screen;
+    FileSystem& files;
+    MessageDialog& messages;
+    const RegionalSettings& regional;
+    std::string settingsPath;
+};
+
+class MainWindow {
+public:
+    MainWindow(const WindowControls& controls, WindowServices services);
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    void OnCreate();
+    void OnTick();
+    void OnDriveChosen();
+    void OnUnitChosen();
+    void OnUsedOrFreeChosen();
+    void OnBackgroundChosen();
+    void OnTextColourChosen();
+    void OnIntervalChosen();
+    void OnAboutClick();
+
+    void AppendPresentDrives();
+    void EraseLastReading();
+
+private:
+    void SetIntervalFromList();
+    void SaveLine(int line, const std::optional<std::string>& text);
+
+    WindowControls c_;
+    WindowServices s_;
+};
+
+// Each list's OnSelect handler, in ListId order: drive, unit, used or free, background, text colour, interval.
+using SelectHandler = void (MainWindow::*)();
+inline constexpr std::array<SelectHandler, 6> kSelectHandlers = {
+    &MainWindow::OnDriveChosen, &MainWindow::OnUnitChosen, &MainWindow::OnUsedOrFreeChosen, &MainWindow::OnBackgroundChosen, &MainWindow::OnTextColourChosen, &MainWindow::OnIntervalChosen};
+
+}  // namespace marlune
