@@ -575,6 +575,9 @@ def CommandLine_DrivesListingAndRefusedOptions(c):
     c.expect(c.settings() is None, "a command-line call wrote the settings file")
 
 
+import files_test  # noqa: E402
+files_test.register(sys.modules[__name__])
+
 # ---------------------------------------------------------------------------
 
 def name_of(fn):
