@@ -327,3 +327,75 @@ def Files_TermIntAndHupDuringRapidSavesEndWith0AndLeaveOneWholeFile(c):
             c.expect(changes.renames > 0, f"{name}: no save was seen before the signal")
         finally:
             s.kill()
+
+
+def fill(folder):
+    """Takes every free block and then every free inode of the folder's volume."""
+    filler = os.path.join(folder, "filler")
+    with open(filler, "wb", buffering=0) as f:
+        chunk = b"\0" * 4096
+        try:
+            while True:
+                f.write(chunk)
+        except OSError:
+            pass
+    n = 0
+    try:
+        while True:
+            open(os.path.join(folder, f"inode{n}"), "wb").close()
+            n += 1
+    except OSError:
+        pass
+    return filler
+
+
+@test
+def Files_AFullVolumeRefusesASaveThatGrowsTheFileAndKeepsTheOldLines(c):
+    if os.geteuid() != 0:
+        raise runner.Skip("a volume of its own needs root")
+    volume = os.path.join(c.dir, "full")
+    os.mkdir(volume)
+    r = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k,nr_inodes=32,mode=0755", "tmpfs", volume],
+                       capture_output=True)
+    if r.returncode != 0:
+        raise runner.Skip(f"no tmpfs here: {r.stderr.decode(errors='replace').strip()}")
+    try:
+        config = os.path.join(volume, "config")
+        folder = os.path.join(config, "marlune")
+        os.makedirs(folder)
+        path = os.path.join(folder, "Marlune.log")
+        with open(os.path.join(folder, "drives"), "w") as f:
+            f.write("C: /\n")
+        # A first line long enough that the used-space word makes a whole
+        # page, which the longer free-space word outgrows.
+        first = b"C" * 4062
+        old = settings_text(**dict(START, drive=first, style=saving.USED))
+        new = settings_text(**dict(START, drive=first))
+        c.require(len(old) == 4096 and len(new) == 4098, f"{len(old)} and {len(new)} bytes")
+        with open(path, "wb") as f:
+            f.write(old)
+        filler = fill(volume)
+        c.env["XDG_CONFIG_HOME"] = config
+        m = c.start()
+        m.main_window()
+        choose(c, m, "Down")
+        box = wait_box(c, m.pid)
+        c.expect(box is not None, "a save that needs a block on a full volume showed no box")
+        c.expect(saving.read_or_none(path) == old,
+                 f"the refused save left {len(saving.read_or_none(path) or b'')} bytes, not the old 4,096")
+        if box:
+            c.require(close_box(c, m.pid, box), "the box did not close")
+        # Room for blocks again, still no inode: the save goes in place.
+        os.unlink(filler)
+        c.x.xdotool("key", "Up")
+        c.expect(xsession.wait_until(lambda: saving.read_or_none(path) == old, 3), "Up saved nothing")
+        c.x.xdotool("key", "Down")
+        c.expect(xsession.wait_until(lambda: saving.read_or_none(path) == new, 3),
+                 f"the longer save in place left {len(saving.read_or_none(path) or b'')} bytes, not 4,098")
+        c.expect(not boxes(c, m.pid), "a save with room for its blocks showed a box")
+        left = [n for n in os.listdir(folder) if n.startswith("Marlune.log.new")]
+        c.expect(not left, f"temporary files left on the full volume: {left}")
+        m.stop()
+    finally:
+        c.x.close()
+        subprocess.run(["umount", "-l", volume])
