@@ -381,8 +381,9 @@ def Files_AFullVolumeRefusesASaveThatGrowsTheFileAndKeepsTheOldLines(c):
         choose(c, m, "Down")
         box = wait_box(c, m.pid)
         c.expect(box is not None, "a save that needs a block on a full volume showed no box")
-        c.expect(saving.read_or_none(path) == old,
-                 f"the refused save left {len(saving.read_or_none(path) or b'')} bytes, not the old 4,096")
+        after = saving.read_or_none(path) or b""
+        c.expect(after == old, f"the refused save did not keep the old lines: {len(after)} bytes, "
+                               f"ending {after[-12:]!r}")
         if box:
             c.require(close_box(c, m.pid, box), "the box did not close")
         # Room for blocks again, still no inode: the save goes in place.

@@ -16,6 +16,7 @@ Cases:
                     others' not removed); root's stale Marlune.log.new and Marlune.log.new.XXXXXXXX
   foreign-readonly  both: the folder of readonly-folder with root's stale temporary files
   two-instances     two marluns on two X servers, one settings folder, Style1 and Size1
+  second-start      a second marlune starts on the folder while the first saves
 """
 
 import argparse
@@ -40,7 +41,11 @@ CASES = {
     "foreign-temp": (NOBODY, 0o1777, NOBODY, 0o644, True, ("Style1",)),
     "foreign-readonly": (NOBODY, 0o555, (0, 0), 0o666, True, ("Style1",)),
     "two-instances": (None, 0o700, None, 0o644, False, ("Style1", "Size1")),
+    "second-start": (None, 0o700, None, 0o644, False, ("Style1",)),
 }
+# The second-start case: while the first instance saves, a second one starts
+# (its load reads the file the first is replacing); both are killed once the
+# second's first window is up.
 
 
 class Tally:
@@ -153,6 +158,8 @@ class Worker:
                 if took is None:
                     return None
                 retries += took - 1
+            if case == "second-start":
+                return self.second_start(savers[0], env, run, path, changes, rng)
             live = [s for s in savers if s.proc.poll() is None]
             # Return now and then: a box the other instance's lock caused
             # closes, and the keys reach the list again.
@@ -179,6 +186,25 @@ class Worker:
             changes.close()
             os.chmod(folder, 0o700)
             xsession.remove_tree(run)
+
+    def second_start(self, first, env, run, path, changes, rng):
+        first.stream(1000)
+        time.sleep(rng.uniform(0.0, 0.2))
+        second = saving.Saver(self.session(1), self.marlune, env, run)
+        try:
+            wid = second.window(10)
+            # The start's error box, not the settings window, came first.
+            box = wid is not None and "(v" not in second.x.xdotool("getwindowname", wid)
+            first.proc.kill()
+            second.proc.kill()
+        finally:
+            second.kill()
+            first.kill()
+        changes.poll()
+        data = saving.read_or_none(path)
+        kind = saving.classify(data, saving.expected_contents(("Style1",)))
+        temporaries = any(n.startswith(saving.NAME + ".new.") for n in os.listdir(os.path.dirname(path)))
+        return kind, data, changes.renames + changes.writes, temporaries, box, False, False, 0
 
 
 def main():
@@ -242,7 +268,8 @@ def main():
                  f"{t.changes / max(t.runs, 1):.0f} saves a run before the kill (renames into place or writes in place)",
                  f"{t.temporaries} kills inside a save (a temporary file left)",
                  f"{t.unchanged} still the start content",
-                 f"{t.boxes} with a message box open" if t.boxes else None,
+                 (f"{t.boxes} with the second's start showing an error box" if c == "second-start" else
+                  f"{t.boxes} with a message box open") if t.boxes else None,
                  f"{t.not_started} starts that never saved (run again)" if t.not_started else None,
                  f"{t.retries} focus retries" if t.retries else None,
                  f"the second instance ended at start in {t.second_gone} runs, so those measure the first alone"
