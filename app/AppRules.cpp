@@ -24,7 +24,7 @@ std::string ErrorBoxText(std::string_view message)
     return text;
 }
 
-std::string AboutText() { return "Marlune  v1.1  by the Marlune developers"; }
+std::string AboutText() { return "Marlune  v" MARLUNE_VERSION "  by the Marlune developers"; }
 
 std::string ExceptionText(std::exception_ptr error)
 {

@@ -22,10 +22,14 @@ std::string ExceptionText(std::exception_ptr error);
 // The About message.
 std::string AboutText();
 
-// The program's version; the caption and the About message spell it too.
-inline constexpr const char* kVersion = "1.1";
+#ifndef MARLUNE_VERSION
+#error "MARLUNE_VERSION comes from the project's version in CMakeLists.txt"
+#endif
+
+// The program's version, as the build gives it.
+inline constexpr const char* kVersion = MARLUNE_VERSION;
 
 // Caption of the main window.
-inline constexpr const char* kWindowCaption = "Marlune   (v1.1)";
+inline constexpr const char* kWindowCaption = "Marlune   (v" MARLUNE_VERSION ")";
 
 }  // namespace marlune

@@ -4,19 +4,17 @@
 #include "disk/ReadingText.h"
 #include "disk/ScanDrives.h"
 #include "overlay/Painter.h"
-#include "overlay/Palette.h"
 #include "settings/ParseInteger.h"
 #include "settings/SettingsFile.h"
 
 namespace marlune {
 
-MainWindow::MainWindow(const WindowControls& controls, WindowServices services) : c_(controls), s_(std::move(services)) {}
+MainWindow::MainWindow(const SettingsTargets& controls, WindowServices services) : c_(controls), s_(std::move(services)), painter_(s_.screen) {}
 
 void MainWindow::OnCreate()
 {
     AppendPresentDrives();
-    LoadSettings({s_.files, s_.settingsPath},
-                 {c_.drive, c_.unit, c_.usedOrFree, c_.background, c_.textColour, c_.interval, c_.timer});
+    LoadSettings({s_.files, s_.settingsPath}, c_);
 }
 
 void MainWindow::AppendPresentDrives() { ScanDrives(c_.drive, s_.drives); }
@@ -24,7 +22,7 @@ void MainWindow::AppendPresentDrives() { ScanDrives(c_.drive, s_.drives); }
 void MainWindow::EraseLastReading()
 {
     const Colour back = BackgroundColour(c_.background.ItemIndex());
-    PaintOverlayText(s_.screen, EraseRun(LastTextLength), back, back);
+    painter_.EraseLast(back);
 }
 
 void MainWindow::OnTick()
@@ -34,8 +32,7 @@ void MainWindow::OnTick()
     const Colour text = TextColour(c_.textColour.ItemIndex());
     const std::string reading = BuildReadingText(c_.drive.SelectedText(), c_.usedOrFree.ItemIndex(),
                                                  c_.unit.ItemIndex(), s_.drives, s_.regional);
-    LastTextLength = static_cast<std::int32_t>(reading.size());
-    PaintOverlayText(s_.screen, reading, text, back);
+    painter_.Paint(reading, text, back);
 }
 
 void MainWindow::SetIntervalFromList()
@@ -47,45 +44,36 @@ void MainWindow::SetIntervalFromList()
     c_.timer.SetInterval(static_cast<std::uint32_t>(ParseInteger(c_.interval.SelectedText())));
 }
 
-void MainWindow::SaveLine(int line, const std::optional<std::string>& text)
+void MainWindow::SaveLine(ListId id)
 {
-    SaveSettingsLine({s_.files, s_.settingsPath}, line, text, s_.messages);
+    SaveSettingsLine({s_.files, s_.settingsPath}, SettingsLineOf(id), LineText(Row(id), c_.List(id)), s_.messages);
 }
 
 void MainWindow::OnDriveChosen()
 {
     SetIntervalFromList();
-    SaveLine(1, c_.drive.SelectedText());
+    SaveLine(ListId::Drive);
 }
 
 void MainWindow::OnUnitChosen()
 {
     SetIntervalFromList();
-    SaveLine(2, c_.unit.SelectedText());
+    SaveLine(ListId::Unit);
 }
 
 void MainWindow::OnUsedOrFreeChosen()
 {
     SetIntervalFromList();
-    SaveLine(3, c_.usedOrFree.SelectedText());
+    SaveLine(ListId::UsedOrFree);
 }
 
-namespace {
-std::optional<std::string> WordOf(std::int32_t index)
-{
-    if (auto word = PaletteWord(index))
-        return std::string(*word);
-    return std::nullopt;
-}
-}  // namespace
-
-void MainWindow::OnBackgroundChosen() { SaveLine(4, WordOf(c_.background.ItemIndex())); }
-void MainWindow::OnTextColourChosen() { SaveLine(5, WordOf(c_.textColour.ItemIndex())); }
+void MainWindow::OnBackgroundChosen() { SaveLine(ListId::Background); }
+void MainWindow::OnTextColourChosen() { SaveLine(ListId::TextColour); }
 
 void MainWindow::OnIntervalChosen()
 {
     c_.timer.SetInterval(static_cast<std::uint32_t>(ParseInteger(c_.interval.SelectedText())));
-    SaveLine(6, c_.interval.SelectedText());
+    SaveLine(ListId::Interval);
 }
 
 void MainWindow::OnAboutClick() { s_.messages.ShowMessage(AboutText()); }

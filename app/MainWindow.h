@@ -12,20 +12,12 @@
 #include "base/Timer.h"
 #include "disk/RegionalSettings.h"
 #include "disk/SpaceQuery.h"
+#include "overlay/Painter.h"
 #include "overlay/Screen.h"
 #include "settings/FileSystem.h"
+#include "settings/SettingsFile.h"
 
 namespace marlune {
-
-struct WindowControls {
-    ComboList& drive;
-    ComboList& unit;
-    ComboList& usedOrFree;
-    ComboList& background;
-    ComboList& textColour;
-    ComboList& interval;
-    Timer& timer;
-};
 
 struct WindowServices {
     const SpaceQuery& drives;
@@ -38,7 +30,7 @@ struct WindowServices {
 
 class MainWindow {
 public:
-    MainWindow(const WindowControls& controls, WindowServices services);
+    MainWindow(const SettingsTargets& controls, WindowServices services);
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
@@ -55,12 +47,15 @@ public:
     void AppendPresentDrives();
     void EraseLastReading();
 
+    const ReadingPainter& Painter() const noexcept { return painter_; }
+
 private:
     void SetIntervalFromList();
-    void SaveLine(int line, const std::optional<std::string>& text);
+    void SaveLine(ListId id);
 
-    WindowControls c_;
+    SettingsTargets c_;
     WindowServices s_;
+    ReadingPainter painter_;
 };
 
 // Each list's OnSelect handler, in ListId order: drive, unit, used or free, background, text colour, interval.

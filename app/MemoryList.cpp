@@ -6,6 +6,8 @@
 
 namespace marlune {
 
+MemoryList::MemoryList(const ListRow& row, std::size_t capacity) : MemoryList(Entries(row), row.initialText, capacity) {}
+
 MemoryList::MemoryList(std::vector<std::string> entries, std::string initialText, std::size_t capacity)
     : entries_(std::move(entries)), capacity_(capacity)
 {

@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "base/ComboList.h"
+#include "settings/ListTable.h"
 
 namespace marlune {
 
 class MemoryList final : public ComboList {
 public:
     MemoryList(std::vector<std::string> entries, std::string initialText, std::size_t capacity = 32767);
+    // The list as the window makes it from its row of the list table.
+    explicit MemoryList(const ListRow& row, std::size_t capacity = 32767);
 
     std::int32_t Count() const override;
     std::string Item(std::int32_t index) const override;

@@ -7,11 +7,11 @@
 #include <cstdint>
 
 #include "overlay/Colour.h"
+#include "settings/ListTable.h"
 
 namespace marlune {
 
 enum class ControlKind { GroupBox, List, Label, Button };
-enum class ListId { Drive, Unit, UsedOrFree, Background, TextColour, Interval, None };
 
 struct FontDescription {
     const char* face;
@@ -36,6 +36,13 @@ struct ControlDescription {
     const FontDescription* font;
 };
 
+// A list takes its name and its initial text from its row of the list table.
+constexpr ControlDescription ListControl(ListId id, int left, int top, int width, int height,
+                                         const FontDescription* font)
+{
+    return {Row(id).controlName, ControlKind::List, id, left, top, width, height, Row(id).initialText, font};
+}
+
 inline constexpr int kClientWidth = 210;
 inline constexpr int kClientHeight = 126;
 inline constexpr int kMaxDropDownRows = 8;
@@ -43,15 +50,15 @@ inline constexpr std::uint32_t kDescriptionInterval = 10000;
 
 inline constexpr std::array<ControlDescription, 11> kControls = {{
     {"GroupBox1", ControlKind::GroupBox, ListId::None, 0, 0, 209, 49, " Disk's ", &kWindowFont},
-    {"Disk1", ControlKind::List, ListId::Drive, 16, 16, 41, 21, "C:", &kListFont},
-    {"Size1", ControlKind::List, ListId::Unit, 64, 16, 41, 21, "Mb", &kListFont},
-    {"Style1", ControlKind::List, ListId::UsedOrFree, 112, 16, 81, 21, "\xD1\xE2\xEE\xE1\xEE\xE4\xED\xEE", &kListFont},
+    ListControl(ListId::Drive, 16, 16, 41, 21, &kListFont),
+    ListControl(ListId::Unit, 64, 16, 41, 21, &kListFont),
+    ListControl(ListId::UsedOrFree, 112, 16, 81, 21, &kListFont),
     {"GroupBox2", ControlKind::GroupBox, ListId::None, 0, 49, 209, 56, " Style's ", &kWindowFont},
     {"Label1", ControlKind::Label, ListId::None, 88, 65, 27, 13, "\xD4\xEE\xED", &kLabelFont},         // "Фон"
     {"Label2", ControlKind::Label, ListId::None, 88, 83, 30, 13, "\xD6\xE2\xE5\xF2", &kLabelFont},     // "Цвет"
-    {"Fon1", ControlKind::List, ListId::Background, 16, 65, 65, 18, "BG", &kColourListFont},
-    {"Time1", ControlKind::List, ListId::Interval, 144, 65, 49, 21, "500", &kListFont},
-    {"Color1", ControlKind::List, ListId::TextColour, 16, 81, 65, 18, "Lime", &kColourListFont},
+    ListControl(ListId::Background, 16, 65, 65, 18, &kColourListFont),
+    ListControl(ListId::Interval, 144, 65, 49, 21, &kListFont),
+    ListControl(ListId::TextColour, 16, 81, 65, 18, &kColourListFont),
     {"Button1", ControlKind::Button, ListId::None, 0, 108, 209, 17, "aboout...", &kWindowFont},
 }};
 

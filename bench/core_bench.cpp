@@ -10,7 +10,6 @@
 #include "app/MainWindow.h"
 #include "app/MemoryList.h"
 #include "base/MessageDialog.h"
-#include "app/Selections.h"
 #include "base/Timer.h"
 #include "disk/ReadingText.h"
 #include "overlay/Painter.h"
@@ -96,12 +95,12 @@ void BM_BuildReadingText(benchmark::State& state)
 // style 1/0 (free/used) by size 1/0 (MB/GB)
 BENCHMARK(BM_BuildReadingText)->ArgNames({"style", "size"})->Args({1, 1})->Args({0, 1})->Args({1, 0})->Args({0, 0});
 
-MemoryList Make(const ListSetup& s) { return MemoryList(s.entries, s.initialText); }
+MemoryList Make(ListId id) { return MemoryList(Row(id)); }
 
 void BM_Tick(benchmark::State& state)
 {
-    MemoryList disk = Make(DriveListSetup()), sizeList = Make(UnitListSetup()), style = Make(UsedOrFreeListSetup()),
-               background = Make(BackgroundListSetup()), color = Make(TextColourListSetup()), time = Make(IntervalListSetup());
+    MemoryList disk = Make(ListId::Drive), sizeList = Make(ListId::Unit), style = Make(ListId::UsedOrFree),
+               background = Make(ListId::Background), color = Make(ListId::TextColour), time = Make(ListId::Interval);
     disk.SetItemIndex(0);
     sizeList.SetItemIndex(static_cast<std::int32_t>(state.range(0)));
     style.SetItemIndex(0);
@@ -115,7 +114,6 @@ void BM_Tick(benchmark::State& state)
     NoDialog dialog;
     Comma comma;
     MainWindow form({disk, sizeList, style, background, color, time, timer}, {volumes, screen, files, dialog, comma, "unused"});
-    LastTextLength = 0;
     for (auto _ : state)
         form.OnTick();
     benchmark::DoNotOptimize(screen.drawn);

@@ -17,7 +17,6 @@
 #include "base/Exceptions.h"
 #include "app/MemoryList.h"
 #include "base/MessageDialog.h"
-#include "app/Selections.h"
 #include "base/Timer.h"
 #include "app/TypeAhead.h"
 #include "overlay/Palette.h"
@@ -68,7 +67,7 @@ int EntriesIn(const std::string& folder)
     return n;
 }
 
-MemoryList Make(const ListSetup& s) { return MemoryList(s.entries, s.initialText); }
+MemoryList Make(ListId id) { return MemoryList(Row(id)); }
 
 // Six lines, each ended by CR LF, and no other CR or LF anywhere.
 bool SixCrLfLines(const std::string& bytes)
@@ -101,8 +100,8 @@ void FuzzSettings(std::uint8_t control, const std::uint8_t* data, std::size_t si
     if (readOnly)
         ::chmod(path.c_str(), 0444);
 
-    MemoryList disk = Make(DriveListSetup()), sizeList = Make(UnitListSetup()), style = Make(UsedOrFreeListSetup()),
-               background = Make(BackgroundListSetup()), color = Make(TextColourListSetup()), time = Make(IntervalListSetup());
+    MemoryList disk = Make(ListId::Drive), sizeList = Make(ListId::Unit), style = Make(ListId::UsedOrFree),
+               background = Make(ListId::Background), color = Make(ListId::TextColour), time = Make(ListId::Interval);
     for (const char* d : {"D:", "F:", "I:"})
         disk.Append(d);
     NullTimer device;
@@ -141,7 +140,7 @@ void FuzzSettings(std::uint8_t control, const std::uint8_t* data, std::size_t si
 
 void FuzzKeys(const std::uint8_t* data, std::size_t size)
 {
-    MemoryList lists[] = {Make(UsedOrFreeListSetup()), Make(BackgroundListSetup()), Make(IntervalListSetup()),
+    MemoryList lists[] = {Make(ListId::UsedOrFree), Make(ListId::Background), Make(ListId::Interval),
                           MemoryList({"C:", "D:", "E:"}, "C:")};
     MemoryList& list = lists[size ? data[0] % 4 : 0];
     for (std::size_t i = 1; i < size; ++i) {

@@ -4,8 +4,6 @@
 
 namespace marlune {
 
-std::int32_t LastTextLength = 0;
-
 Colour ResolveColour(Colour colour, const Screen& screen)
 {
     if (IsSystemColour(colour))
@@ -28,6 +26,14 @@ void PaintOverlayText(Screen& screen, std::string_view text, Colour textColour, 
 std::string EraseRun(std::int32_t length)
 {
     return length > 0 ? std::string(static_cast<std::size_t>(length), '0') : std::string();
+}
+
+void ReadingPainter::EraseLast(Colour back) { PaintOverlayText(screen_, EraseRun(lastLength_), back, back); }
+
+void ReadingPainter::Paint(std::string_view reading, Colour text, Colour back)
+{
+    lastLength_ = static_cast<std::int32_t>(reading.size());
+    PaintOverlayText(screen_, reading, text, back);
 }
 
 Colour BackgroundColour(std::int32_t backgroundIndex) noexcept { return PaletteColour(backgroundIndex).value_or(kWhite); }

@@ -3,41 +3,34 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
+#include "base/ColourNames.h"
 #include "overlay/Colour.h"
 
 namespace marlune {
 
-struct PaletteEntry {
-    const char* label;  // in the colour lists
-    const char* word;   // in the settings file
-    Colour colour;
+// The colour each position of the colour lists paints, in the order of their
+// names (base/ColourNames.h).
+inline constexpr std::array<Colour, kColourNames.size()> Palette = {
+    Rgb(255, 255, 255),  // White
+    Rgb(0, 0, 0),        // Black
+    Rgb(255, 0, 255),    // Fuchsia
+    Rgb(128, 0, 0),      // Maroon
+    Rgb(255, 255, 0),    // Yellow
+    Rgb(128, 0, 128),    // Purple
+    Rgb(0, 128, 0),      // Green
+    Rgb(192, 192, 192),  // Silver
+    Rgb(0, 0, 128),      // Navy
+    Rgb(0, 255, 255),    // Aqua
+    Rgb(128, 128, 0),    // Olive
+    Rgb(128, 128, 128),  // Gray
+    Rgb(0, 128, 128),    // Teal
+    Rgb(255, 0, 0),      // Red
+    Rgb(0, 0, 255),      // Blue
+    Rgb(0, 255, 0),      // Lime
+    kDesktopColour,      // BG
 };
 
-inline constexpr std::array<PaletteEntry, 17> Palette = {{
-    {"White", "White", Rgb(255, 255, 255)},
-    {"Black", "Black", Rgb(0, 0, 0)},
-    {"Fuchsia", "Fuchsia", Rgb(255, 0, 255)},
-    {"Maroon", "Maroon", Rgb(128, 0, 0)},
-    {"Yellow", "Yellow", Rgb(255, 255, 0)},
-    {"Purple", "Purple", Rgb(128, 0, 128)},
-    {"Green", "Green", Rgb(0, 128, 0)},
-    {"Silver", "Silver", Rgb(192, 192, 192)},
-    {"Navy", "Navy", Rgb(0, 0, 128)},
-    {"Aqua", "Aqua", Rgb(0, 255, 255)},
-    {"Olive", "Olive", Rgb(128, 128, 0)},
-    {"Gray", "Gray", Rgb(128, 128, 128)},
-    {"Teal", "Teal", Rgb(0, 128, 128)},
-    {"Red", "Red", Rgb(255, 0, 0)},
-    {"Blue", "Blue", Rgb(0, 0, 255)},
-    {"Lime", "Lime", Rgb(0, 255, 0)},
-    {"BG", "background", kDesktopColour},
-}};
-
 std::optional<Colour> PaletteColour(std::int32_t index) noexcept;
-std::optional<std::string_view> PaletteWord(std::int32_t index) noexcept;
-// Exact, case-sensitive match of the whole word; -1 when none.
-std::int32_t PaletteIndex(std::string_view word) noexcept;
 
 }  // namespace marlune

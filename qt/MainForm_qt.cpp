@@ -15,7 +15,6 @@
 #include <climits>
 
 #include "app/AppRules.h"
-#include "app/Selections.h"
 #include "disk/DriveMapFile.h"
 #include "disk/DriveTable.h"
 #include "disk/SpaceQuery_posix.h"
@@ -73,7 +72,7 @@ MainForm::MainForm(Boxes& boxes) : QWidget(nullptr, kWindowFlags), boxes_(boxes)
     tickTimer_ = std::make_unique<Timer>(device, kDescriptionInterval);
 
     form_ = std::make_unique<MainWindow>(
-        WindowControls{*lists_[0], *lists_[1], *lists_[2], *lists_[3], *lists_[4], *lists_[5], *tickTimer_},
+        SettingsTargets{*lists_[0], *lists_[1], *lists_[2], *lists_[3], *lists_[4], *lists_[5], *tickTimer_},
         WindowServices{*drives_, screen_, *files_, boxes_, *regional_, PlatformSettingsPath()});
     boxes_.SetMainWindow(this);
 
@@ -144,10 +143,7 @@ void MainForm::BuildControls(double dpi)
             // The pointing hand over the frame and arrow; the edit field keeps its text cursor.
             list->setCursor(Qt::PointingHandCursor);
             list->lineEdit()->setCursor(Qt::IBeamCursor);
-            const ListSetup setup = SetupOf(c.list);
-            for (const auto& entry : setup.entries)
-                list->Append(entry);
-            list->SetEdit({setup.initialText, 0, 0});
+            SetUpList(*list, Row(c.list));
             lists_[index] = list;
             break;
         }

@@ -1,27 +1,50 @@
 #!/usr/bin/env bash
-# Builds the settings fuzz target with clang (libFuzzer, ASan, UBSan) in its
-# own build folder and runs it for the given number of seconds (default 60).
+# scripts/fuzz.sh [seconds] [target...]
+# Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) in build/fuzz and
+# runs them one after another. The seconds (default 60) are the whole run's,
+# shared evenly by the targets (at least 1 s each); the targets are named as
+# in fuzz/ ("drive_map" or "drive_map_fuzz"), every one when none is named.
+# Each keeps its corpus in build/fuzz/corpus/<target>: the seeds, and what
+# earlier runs found. One closing line per target, then the total; exit code
+# 1 when a target found a fault (its log in build/fuzz/logs, the input that
+# caused it in build/fuzz/artifacts).
 set -euo pipefail
 
-seconds="${1:-60}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$root/build/fuzz"
-corpus="$build/corpus"
+source "$root/fuzz/common.sh"
 
-cmake -S "$root" -B "$build" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" \
-  -DMARLUNE_SANITIZE=ON \
-  -DMARLUNE_FUZZ=ON \
-  -DMARLUNE_TESTS=OFF \
-  -DMARLUNE_BENCH=OFF
-cmake --build "$build" --target settings_fuzz -j"$(nproc)"
+seconds=60
+if [[ $# -gt 0 && "$1" =~ ^[0-9]+$ ]]; then
+  seconds="$1"
+  shift
+fi
+targets=()
+for name in "$@"; do
+  targets+=("$(fuzz_target_name "$name")")
+done
+((${#targets[@]})) || mapfile -t targets < <(fuzz_all_targets)
+each=$((seconds / ${#targets[@]}))
+((each >= 1)) || each=1
 
-# Seeds: the default file, a file of another machine's choices, and a few keys.
-mkdir -p "$corpus"
-printf '\x00C:\r\nMb\r\n\xD1\xE2\xEE\xE1\xEE\xE4\xED\xEE\r\nbackground\r\nLime\r\n500\r\n' >"$corpus/defaults"
-printf '\x84F:\nGb\n\xC7\xE0\xED\xFF\xF2\xEE\nBG\nLime \n$1F4' >"$corpus/odd"
-printf '\x01\x02\xF1\x08\x02\x02\x011' >"$corpus/keys"
+fuzz_build "${targets[@]}"
 
-"$build/fuzz/settings_fuzz" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 "$corpus"
+failed=0
+total=0
+for target in "${targets[@]}"; do
+  corpus="$fuzz_build_dir/corpus/$target"
+  log="$fuzz_build_dir/logs/$target.log"
+  artifacts="$fuzz_build_dir/artifacts/$target"
+  mkdir -p "$(dirname "$log")" "$artifacts"
+  fuzz_seed "$target" "$corpus"
+  status=0
+  "$fuzz_build_dir/fuzz/$target" -max_total_time="$each" -max_len="$(fuzz_max_len "$target")" -timeout=20 \
+    -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" >"$log" 2>&1 || status=$?
+  fuzz_summary "$target" "$corpus" "$status" "$log"
+  total=$((total + $(fuzz_runs "$log")))
+  ((status == 0)) || failed=1
+done
+if ((failed)); then
+  printf 'fuzz: %d runs in total; FAULTS FOUND, logs in %s/logs\n' "$total" "$fuzz_build_dir"
+  exit 1
+fi
+printf 'fuzz: %d runs in total over %d targets, no fault\n' "$total" "${#targets[@]}"

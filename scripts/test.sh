@@ -24,8 +24,8 @@ ctest --test-dir build/asan --output-on-failure -j"$jobs" | tee -a "$log"
 step "benchmark (figures only)"
 build/native/bench/marlune_bench --benchmark_min_time=0.05 | tail -n +4
 
-step "fuzzing the settings file (${FUZZ_SECONDS:-20} s)"
-scripts/fuzz.sh "${FUZZ_SECONDS:-20}" 2>&1 | tail -n 5
+step "fuzzing the settings file, the drives file, the mount table and the command line (${FUZZ_SECONDS:-20} s)"
+scripts/fuzz.sh "${FUZZ_SECONDS:-20}" 2>&1 | tail -n 8
 
 step "Marlune.exe under Wine (end to end)"
 scripts/build-win.sh

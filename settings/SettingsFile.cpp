@@ -2,46 +2,52 @@
 
 #include <exception>
 
-#include "overlay/Palette.h"
 #include "settings/ParseInteger.h"
 #include "settings/Recovery.h"
 
 namespace marlune {
 namespace {
 
-void SelectIfEqual(ComboList& list, const std::string& line)
+void Select(const SettingsTargets& t, ListId id, std::string_view line)
 {
-    for (std::int32_t i = 0; i < list.Count(); ++i) {
-        if (list.Item(i) == line) {
-            list.SetItemIndex(i);
-            return;
-        }
-    }
-}
-
-void SelectPaletteWord(ComboList& list, const std::string& line)
-{
-    const std::int32_t index = PaletteIndex(line);
-    if (index >= 0)
-        list.SetItemIndex(index);
+    ComboList& list = t.List(id);
+    const std::int32_t position = PositionOfLine(Row(id), list, line);
+    if (position >= 0)
+        list.SetItemIndex(position);
 }
 
 // Lists the load could not set take the entry the default file names, so a
 // first run's window, overlay and file agree.
 void SelectDefaultsWhereEmpty(const SettingsTargets& t)
 {
-    struct Default {
-        ComboList& list;
-        const char* entry;
-    };
-    const Default defaults[] = {{t.drive, "C:"}, {t.unit, "Mb"}, {t.usedOrFree, kDefaultLines[2]},
-                                {t.background, "BG"},  {t.textColour, "Lime"}, {t.interval, "500"}};
-    for (const auto& d : defaults)
-        if (d.list.ItemIndex() < 0)
-            SelectIfEqual(d.list, d.entry);
+    for (const ListRow& row : kListTable)
+        if (t.List(row.id).ItemIndex() < 0)
+            Select(t, row.id, row.defaultLine);
 }
 
 }  // namespace
+
+ComboList& SettingsTargets::List(ListId id) const
+{
+    switch (id) {
+    case ListId::Drive: return drive;
+    case ListId::Unit: return unit;
+    case ListId::UsedOrFree: return usedOrFree;
+    case ListId::Background: return background;
+    case ListId::TextColour: return textColour;
+    case ListId::Interval:
+    case ListId::None: break;
+    }
+    return interval;
+}
+
+SettingsLines DefaultLines()
+{
+    SettingsLines lines;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        lines[i] = kListTable[i].defaultLine;
+    return lines;
+}
 
 void ReadSettingsLines(TextFile& file, const std::string& path, SettingsLines& lines)
 {
@@ -55,14 +61,12 @@ void ReadSettingsLines(TextFile& file, const std::string& path, SettingsLines& l
 
 void WriteDefaultSettings(FileSystem& fs, const SettingsPlaces& places, Timer& timer)
 {
-    SettingsLines defaults;
-    for (std::size_t i = 0; i < defaults.size(); ++i)
-        defaults[i] = kDefaultLines[i];
+    const SettingsLines defaults = DefaultLines();
     // The new file is only in place once closed; a file that cannot be
     // written must leave the timer as it was.
     if (auto failure = WriteSettingsLines(fs, places, defaults))
         std::rethrow_exception(failure->error);
-    timer.SetInterval(kDefaultInterval);
+    timer.SetInterval(static_cast<std::uint32_t>(ParseInteger(defaults[SettingsLineOf(ListId::Interval) - 1])));
 }
 
 void LoadSettings(const SettingsFile& settings, const SettingsTargets& targets)
@@ -78,13 +82,10 @@ void LoadSettings(const SettingsFile& settings, const SettingsTargets& targets)
     bool restored = false;
     try {
         ReadSettingsLines(file, places.inUse, lines);
-        SelectIfEqual(targets.drive, lines[0]);
-        SelectIfEqual(targets.unit, lines[1]);
-        SelectIfEqual(targets.usedOrFree, lines[2]);
-        SelectPaletteWord(targets.background, lines[3]);
-        SelectPaletteWord(targets.textColour, lines[4]);
-        SelectIfEqual(targets.interval, lines[5]);
-        targets.timer.SetInterval(static_cast<std::uint32_t>(ParseInteger(lines[5])));
+        for (const ListRow& row : kListTable)
+            Select(targets, row.id, lines[static_cast<std::size_t>(SettingsLineOf(row.id) - 1)]);
+        targets.timer.SetInterval(
+            static_cast<std::uint32_t>(ParseInteger(lines[SettingsLineOf(ListId::Interval) - 1])));
         restored = true;
     } catch (...) {
         // Whatever went wrong, the answer is the default file.

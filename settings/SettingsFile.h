@@ -10,6 +10,7 @@
 #include "base/MessageDialog.h"
 #include "base/Timer.h"
 #include "settings/FileSystem.h"
+#include "settings/ListTable.h"
 #include "settings/SettingsLines.h"
 #include "settings/SettingsPlace.h"
 #include "settings/TextFile.h"
@@ -23,7 +24,8 @@ struct SettingsFile {
     std::string path;
 };
 
-// Everything the load sets.
+// The program's whole settings state, as the main window holds it: the six
+// lists and the timer. The load sets it; the main window reads it on every tick.
 struct SettingsTargets {
     ComboList& drive;
     ComboList& unit;
@@ -32,22 +34,22 @@ struct SettingsTargets {
     ComboList& textColour;
     ComboList& interval;
     Timer& timer;
+
+    ComboList& List(ListId id) const;
 };
 
 inline constexpr const char* kSaveFailedMessage =
     "\xCD\xE5\xEC\xEE\xE3\xF3 \xF1\xEE\xF5\xF0\xE0\xED\xE8\xF2\xFC \xE8\xE7\xEC\xE5\xED\xE5\xED\xE8\xFF!";  // "Немогу сохранить изменения!"
 
-inline constexpr std::array<const char*, 6> kDefaultLines = {
-    "C:", "Mb", "\xD1\xE2\xEE\xE1\xEE\xE4\xED\xEE", "background", "Lime", "500"};
-
-inline constexpr std::uint32_t kDefaultInterval = 500;
-
 // Opens the file for reading and fills the slots; the file is left open.
 void ReadSettingsLines(TextFile& file, const std::string& path, SettingsLines& lines);
 
+// The six lines a first start writes, one per list.
+SettingsLines DefaultLines();
+
 // Writes the six defaults (crash-safe), puts them in place, then sets the
-// interval to 500. A failure throws the first error and leaves the timer as
-// it was.
+// interval to the default line's. A failure throws the first error and leaves
+// the timer as it was.
 void WriteDefaultSettings(FileSystem& fs, const SettingsPlaces& places, Timer& timer);
 
 // Restores the saved choices from the file in use; on any failure to read or

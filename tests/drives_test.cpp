@@ -8,7 +8,6 @@
 
 #include "base/Exceptions.h"
 #include "app/MemoryList.h"
-#include "app/Selections.h"
 #include "disk/DriveTable.h"
 #include "disk/ScanDrives.h"
 #include "disk/SpaceQuery.h"
@@ -29,7 +28,7 @@ std::vector<std::string> Entries(const ComboList& list)
 
 class ScanDrivesTest : public ::testing::Test {
 protected:
-    MemoryList disk{DriveListSetup().entries, DriveListSetup().initialText};
+    MemoryList disk{Row(ListId::Drive)};
     FakeVolumes volumes;
 };
 

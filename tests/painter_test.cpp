@@ -57,7 +57,7 @@ TEST_F(TickTest, FirstTickErasesNothingThenDrawsAtTopRight)
     EXPECT_EQ(screen.draws[0].y, 7);
     EXPECT_EQ(screen.draws[0].textRgb, Rgb(0, 0, 0));
     EXPECT_EQ(screen.draws[0].backRgb, Rgb(255, 255, 255));
-    EXPECT_EQ(LastTextLength, 10);
+    EXPECT_EQ(form.Painter().LastLength(), 10);
     EXPECT_EQ(screen.acquired, screen.released);
 }
 
@@ -81,7 +81,7 @@ TEST_F(TickTest, SecondTickErasesThePreviousLengthInTheBackgroundColour)
     EXPECT_EQ(screen.draws[0].y, 7);
     EXPECT_EQ(screen.draws[1].textRgb, Rgb(0, 255, 0));
     EXPECT_EQ(screen.draws[1].backRgb, Rgb(255, 0, 0));
-    EXPECT_EQ(LastTextLength, 11);
+    EXPECT_EQ(form.Painter().LastLength(), 11);
 }
 
 TEST_F(TickTest, NoColourSelectedGivesWhiteBackgroundAndWindowText)
@@ -148,7 +148,7 @@ TEST_F(TickTest, ShorterTextIsDrawnOverTheLongerEraseBox)
     ASSERT_EQ(screen.draws.size(), 3u);
     EXPECT_EQ(screen.draws[1].text, std::string(11, '0'));
     EXPECT_EQ(screen.draws[2].text, "C:` 5 mb");
-    EXPECT_EQ(LastTextLength, 8);
+    EXPECT_EQ(form.Painter().LastLength(), 8);
 }
 
 TEST_F(TickTest, NoDriveSelectedReadsTheCurrentDirectorysDrive)
@@ -164,43 +164,50 @@ TEST_F(TickTest, NoDriveSelectedReadsTheCurrentDirectorysDrive)
 TEST_F(TickTest, RefusedScreenInTheEraseEndsTheTickBeforeAnyQuery)
 {
     Select(0, 1, 1, 0, 1);
-    LastTextLength = 5;
-    screen.failingAcquires = {1};
+    ticking.Set(3, kGiB, 5 * kMiB);  // "C:` 5 mb"
+    form.OnTick();
+    ticking.Set(3, kGiB, 256 * kMiB);
+    ticking.ClearCalls();
+    screen.draws.clear();
+    screen.failingAcquires = {3};
     try {
         form.OnTick();
         FAIL() << "no error";
     } catch (const InvalidOperation& e) {
         EXPECT_STREQ(e.what(), "Canvas does not allow drawing");
     }
-    EXPECT_EQ(LastTextLength, 5);
+    EXPECT_EQ(form.Painter().LastLength(), 8);
     EXPECT_TRUE(screen.draws.empty());
     EXPECT_TRUE(ticking.Calls().empty());
 
     // The next tick tries again and works.
     form.OnTick();
     EXPECT_EQ(screen.draws.size(), 2u);
-    EXPECT_EQ(LastTextLength, 10);
+    EXPECT_EQ(form.Painter().LastLength(), 10);
 }
 
 TEST_F(TickTest, RefusedScreenInTheDrawLeavesTheNewLengthSet)
 {
     Select(0, 1, 1, 0, 1);
-    LastTextLength = 3;
-    screen.failingAcquires = {2};
+    ticking.Set(3, kGiB, 5 * kMiB);  // "C:` 5 mb"
+    form.OnTick();
+    ticking.Set(3, kGiB, 256 * kMiB);
+    screen.draws.clear();
+    screen.failingAcquires = {4};
     EXPECT_THROW(form.OnTick(), InvalidOperation);
-    EXPECT_EQ(LastTextLength, 10);
+    EXPECT_EQ(form.Painter().LastLength(), 10);
     ASSERT_EQ(screen.draws.size(), 1u);
-    EXPECT_EQ(screen.draws[0].text, "000");
+    EXPECT_EQ(screen.draws[0].text, "00000000");
 }
 
 TEST_F(TickTest, FailingDrawStillGivesTheScreenBack)
 {
     Select(0, 1, 1, 0, 1);
-    LastTextLength = 2;
+    form.OnTick();
     screen.drawThrows = true;
-    EXPECT_THROW(form.OnTick(), InvalidOperation);
-    EXPECT_EQ(screen.acquired, 1);
-    EXPECT_EQ(screen.released, 1);
+    EXPECT_THROW(form.OnTick(), InvalidOperation);  // already in the erase
+    EXPECT_EQ(screen.acquired, 3);
+    EXPECT_EQ(screen.released, 3);
 }
 
 TEST_F(TickTest, ManyTicksGiveBackEveryHold)
@@ -235,6 +242,20 @@ TEST(PaintOverlayTextTest, SystemColoursAreResolvedRgbPassesThrough)
     EXPECT_EQ(ResolveColour(SystemColour(5), screen), 0x00445566u);
     EXPECT_EQ(ResolveColour(Rgb(1, 2, 3), screen), Rgb(1, 2, 3));
     EXPECT_EQ(screen.systemColourQueries, std::vector<std::uint32_t>{5});
+}
+
+TEST(ReadingPainterTest, EachEraseCoversTheReadingPaintedBefore)
+{
+    RecordingScreen screen;
+    ReadingPainter painter(screen, 3);  // a reading of three characters is on the screen
+    painter.EraseLast(kWhite);
+    painter.Paint("ab", Rgb(0, 0, 0), kWhite);
+    painter.EraseLast(kWhite);
+    ASSERT_EQ(screen.draws.size(), 3u);
+    EXPECT_EQ(screen.draws[0].text, "000");
+    EXPECT_EQ(screen.draws[1].text, "ab");
+    EXPECT_EQ(screen.draws[2].text, "00");
+    EXPECT_EQ(painter.LastLength(), 2);
 }
 
 TEST(EraseRunTest, ZerosForPositiveLengthsOnly)

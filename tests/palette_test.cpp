@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Selections.h"
+#include "settings/ListTable.h"
 #include "overlay/Palette.h"
 
 namespace marlune::testing {
@@ -58,20 +58,21 @@ TEST(PaletteTest, OutOfRangeIndexesHaveNoWordAndNoColour)
 
 TEST(PaletteTest, ColourListsShowTheLabelsInPaletteOrder)
 {
-    const auto background = BackgroundListSetup();
-    const auto color = TextColourListSetup();
-    ASSERT_EQ(background.entries.size(), 17u);
-    EXPECT_EQ(background.entries, color.entries);
+    const auto background = Entries(Row(ListId::Background));
+    const auto text = Entries(Row(ListId::TextColour));
+    ASSERT_EQ(background.size(), 17u);
+    ASSERT_EQ(Palette.size(), 17u);
+    EXPECT_EQ(background, text);
     for (std::size_t i = 0; i < 17; ++i) {
-        EXPECT_EQ(background.entries[i], Palette[i].label);
+        EXPECT_EQ(background[i], kColourNames[i].label);
         // Label and word agree everywhere but at the last entry.
         if (i < 16) {
-            EXPECT_EQ(background.entries[i], *PaletteWord(static_cast<std::int32_t>(i)));
+            EXPECT_EQ(background[i], *PaletteWord(static_cast<std::int32_t>(i)));
         }
     }
-    EXPECT_EQ(background.entries[16], "BG");
-    EXPECT_EQ(background.initialText, "BG");
-    EXPECT_EQ(color.initialText, "Lime");
+    EXPECT_EQ(background[16], "BG");
+    EXPECT_STREQ(Row(ListId::Background).initialText, "BG");
+    EXPECT_STREQ(Row(ListId::TextColour).initialText, "Lime");
 }
 
 }  // namespace

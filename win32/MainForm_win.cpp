@@ -7,7 +7,6 @@
 #include "app/WindowDescription.h"
 #include "win32/Resources_win.h"
 #include "win32/ScreenDpi_win.h"
-#include "app/Selections.h"
 #include "win32/WideText_win.h"
 
 namespace marlune::win {
@@ -108,7 +107,7 @@ void MainForm::Create()
     }
 
     form_ = std::make_unique<MainWindow>(
-        WindowControls{lists_[0], lists_[1], lists_[2], lists_[3], lists_[4], lists_[5], *timer_},
+        SettingsTargets{lists_[0], lists_[1], lists_[2], lists_[3], lists_[4], lists_[5], *timer_},
         WindowServices{*drives_, screen_, *files_, messages, *regional_, PlatformSettingsPath()});
     app_.SetMainWindow(hwnd_);
 
@@ -168,10 +167,7 @@ void MainForm::BuildControls(int dpi)
             SetFont(combo, c.font == &kColourListFont ? colourListFont_ : listFont_);
             ComboBox& list = lists_[index];
             list.Attach(combo, [this, index] { Guarded([this, index] { ((*form_).*kSelectHandlers[index])(); }); });
-            const ListSetup setup = SetupOf(c.list);
-            for (const auto& entry : setup.entries)
-                list.Append(entry);
-            list.SetEdit({setup.initialText, 0, 0});
+            SetUpList(list, Row(c.list));
             list.FitDropDown(kMaxDropDownRows);
             break;
         }

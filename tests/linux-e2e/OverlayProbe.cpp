@@ -87,10 +87,9 @@ int main(int argc, char** argv)
     ShiftedScreen shifted(screen, x, y);
     // One tick as the program paints it: the erase run, then the reading.
     screen.BeginTick();
-    marlune::LastTextLength = previous;
-    marlune::PaintOverlayText(shifted, marlune::EraseRun(marlune::LastTextLength), back, back);
-    marlune::LastTextLength = static_cast<std::int32_t>(reading.size());
-    marlune::PaintOverlayText(shifted, reading, text, back);
+    marlune::ReadingPainter painter(shifted, previous);
+    painter.EraseLast(back);
+    painter.Paint(reading, text, back);
     screen.EndTick();
 
     QTimer::singleShot(0, [] {

@@ -10,7 +10,7 @@
 
 namespace marlune::qt::testing {
 
-QByteArray SettingsLines(const char* interval)
+QByteArray SettingsBytes(const char* interval)
 {
     return QByteArray("C:\r\nMb\r\n\xD1\xE2\xEE\xE1\xEE\xE4\xED\xEE\r\nbackground\r\nLime\r\n") + interval + "\r\n";
 }

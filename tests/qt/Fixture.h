@@ -16,12 +16,12 @@
 namespace marlune::qt::testing {
 
 // The default file: C:, Mb, free space, the desktop colour, lime, 500 ms.
-QByteArray SettingsLines(const char* interval = "500");
+QByteArray SettingsBytes(const char* interval = "500");
 
 class FormFixture {
 public:
     // drives: the drives file's text, or none to let the first start write it.
-    explicit FormFixture(const QByteArray& settings = SettingsLines(), const QByteArray& drives = {});
+    explicit FormFixture(const QByteArray& settings = SettingsBytes(), const QByteArray& drives = {});
     ~FormFixture();
 
     MainForm& Form() { return *form_; }

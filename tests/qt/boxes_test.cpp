@@ -61,7 +61,7 @@ private slots:
 
 void BoxesTest::aboutShowsTheMessageBox()
 {
-    FormFixture f(SettingsLines("100"));
+    FormFixture f(SettingsBytes("100"));
     QVERIFY(f.ShowActive());
     QVERIFY(f.Form().windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
     const int ticksBefore = f.Form().Ticks();

@@ -108,7 +108,7 @@ void OverlayTest::unchangedTickOnlyRaises()
 
 void OverlayTest::ticksPaintTheReadingInTheChosenColours()
 {
-    FormFixture f(SettingsLines("100"));
+    FormFixture f(SettingsBytes("100"));
     QTRY_VERIFY(f.Form().Overlay().Window() && f.Form().Ticks() >= 2);
     const OverlayFrame& frame = f.Form().Overlay().Window()->Shown();
     QVERIFY(!frame.Empty());

@@ -68,7 +68,7 @@ void StartTest::startsMinimizedWithItsDescription()
 void StartTest::defaultsSelectTheDefaultEntries()
 {
     FormFixture f{QByteArray()};
-    QCOMPARE(f.Settings(), SettingsLines());
+    QCOMPARE(f.Settings(), SettingsBytes());
     const struct {
         ListId list;
         int index;
@@ -115,7 +115,7 @@ void StartTest::tabVisitsTheControlsInDescriptionOrder()
 
 void StartTest::listsShowTheLoadedSettings()
 {
-    FormFixture f(SettingsLines("100"));
+    FormFixture f(SettingsBytes("100"));
     QCOMPARE(f.List(ListId::Drive).currentIndex(), 0);
     QCOMPARE(f.List(ListId::UsedOrFree).lineEdit()->text(), ToQString("\xD1\xE2\xEE\xE1\xEE\xE4\xED\xEE"));
     QCOMPARE(f.List(ListId::Background).currentIndex(), 16);
@@ -126,7 +126,7 @@ void StartTest::listsShowTheLoadedSettings()
 void StartTest::driveEntriesNameTheirMountPoints()
 {
     // "//" is the root too, but reads differently from C:'s "/"; F: is not mounted.
-    FormFixture f(SettingsLines(), "C: /\nD: //\nF: /no/such/mount\n");
+    FormFixture f(SettingsBytes(), "C: /\nD: //\nF: /no/such/mount\n");
     ComboBox& disk = f.List(ListId::Drive);
     QCOMPARE(disk.count(), 2);
     QCOMPARE(disk.itemText(1), QStringLiteral("D:"));

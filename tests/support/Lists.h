@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "app/MemoryList.h"
-#include "app/Selections.h"
 #include "base/Timer.h"
 #include "app/WindowDescription.h"
 #include "overlay/Painter.h"
@@ -19,19 +18,15 @@
 
 namespace marlune::testing {
 
-inline MemoryList MakeList(const ListSetup& setup, std::size_t capacity = 32767)
-{
-    return MemoryList(setup.entries, setup.initialText, capacity);
-}
 
 struct WindowLists {
     explicit WindowLists(std::size_t diskCapacity = 32767)
-        : drive(MakeList(DriveListSetup(), diskCapacity)),
-          unit(MakeList(UnitListSetup())),
-          usedOrFree(MakeList(UsedOrFreeListSetup())),
-          background(MakeList(BackgroundListSetup())),
-          textColour(MakeList(TextColourListSetup())),
-          interval(MakeList(IntervalListSetup()))
+        : drive(Row(ListId::Drive), diskCapacity),
+          unit(Row(ListId::Unit)),
+          usedOrFree(Row(ListId::UsedOrFree)),
+          background(Row(ListId::Background)),
+          textColour(Row(ListId::TextColour)),
+          interval(Row(ListId::Interval))
     {
     }
 
@@ -50,7 +45,7 @@ inline const std::string kFree = kFreeWord;
 // the test chooses before it scans them.
 class SettingsTest : public ::testing::Test {
 protected:
-    SettingsTest() : timer(device, kDescriptionInterval), path(dir / "Marlune.log") { LastTextLength = 0; }
+    SettingsTest() : timer(device, kDescriptionInterval), path(dir / "Marlune.log") {}
 
     // Appends the present drives to the drive list, as the start does before the load.
     void Scan();

@@ -1,0 +1,77 @@
+#pragma once
+// The six lists of the main window, one row each: what a list offers, what it
+// shows before any choice, what its line of the settings file holds and what
+// a first start writes there, and the name the window designer gave it. The
+// window description, both front ends' lists, the in-memory lists and the
+// settings file all read them from here.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/ColourNames.h"
+#include "base/ComboList.h"
+
+namespace marlune {
+
+// In window order, which is also the order of the settings file's lines.
+enum class ListId { Drive, Unit, UsedOrFree, Background, TextColour, Interval, None };
+
+inline constexpr const char* kUsedWord = "\xC7\xE0\xED\xFF\xF2\xEE";          // "Занято"
+inline constexpr const char* kFreeWord = "\xD1\xE2\xEE\xE1\xEE\xE4\xED\xEE";  // "Свободно"
+
+// What a list's line of the settings file holds for the chosen entry.
+enum class LineHolds {
+    EntryText,   // the entry's own text
+    ColourWord,  // the colour's settings word (base/ColourNames.h), by position
+};
+
+struct ListRow {
+    ListId id;
+    const char* controlName;              // the designer's name, as the window description knows it
+    std::span<const char* const> entries; // Windows-1251; the drive list gains the present drives later
+    const char* initialText;              // shown while nothing is chosen
+    LineHolds holds;
+    const char* defaultLine;              // what a first start writes on its line
+};
+
+namespace list_entries {
+inline constexpr std::array<const char*, 1> kDrive = {"C:"};
+inline constexpr std::array<const char*, 2> kUnit = {"Gb", "Mb"};
+inline constexpr std::array<const char*, 2> kUsedOrFree = {kUsedWord, kFreeWord};
+inline constexpr std::array<const char*, 5> kInterval = {"1000", "750", "500", "250", "100"};
+}  // namespace list_entries
+
+inline constexpr std::array<ListRow, 6> kListTable = {{
+    {ListId::Drive, "Disk1", list_entries::kDrive, "C:", LineHolds::EntryText, "C:"},
+    {ListId::Unit, "Size1", list_entries::kUnit, "Mb", LineHolds::EntryText, "Mb"},
+    {ListId::UsedOrFree, "Style1", list_entries::kUsedOrFree, kFreeWord, LineHolds::EntryText, kFreeWord},
+    {ListId::Background, "Fon1", kColourLabels, "BG", LineHolds::ColourWord, "background"},
+    {ListId::TextColour, "Color1", kColourLabels, "Lime", LineHolds::ColourWord, "Lime"},
+    {ListId::Interval, "Time1", list_entries::kInterval, "500", LineHolds::EntryText, "500"},
+}};
+
+constexpr const ListRow& Row(ListId id) { return kListTable[static_cast<std::size_t>(id)]; }
+
+// The list's line of the settings file, 1 to 6.
+constexpr int SettingsLineOf(ListId id) { return static_cast<int>(id) + 1; }
+
+std::vector<std::string> Entries(const ListRow& row);
+
+// Gives a freshly made list its entries and its initial text.
+void SetUpList(ComboList& list, const ListRow& row);
+
+// The position a line of the file stands for in this list; -1 when none.
+std::int32_t PositionOfLine(const ListRow& row, const ComboList& list, std::string_view line);
+
+// What a choice writes on the list's line. A colour list without a choice has
+// no word and leaves the line as read; any other list writes its chosen
+// entry's text, empty when there is none.
+std::optional<std::string> LineText(const ListRow& row, const ComboList& list);
+
+}  // namespace marlune
