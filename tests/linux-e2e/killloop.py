@@ -135,7 +135,7 @@ class Worker:
             tally.second_gone += second_gone
             tally.foreign_touched += foreign_touched
             tally.retries += retries
-            if kind not in ("whole", "tail") and len(tally.samples) < 3:
+            if kind != "whole" and len(tally.samples) < 3:
                 tally.samples.append((kind, data))
 
     def attempt(self, case, tag, rng):

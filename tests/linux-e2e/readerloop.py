@@ -64,7 +64,7 @@ def run_case(build, base, name, seconds):
     xs = [xsession.XSession() for _ in LISTS]
     savers = []
     changes = saving.FileChanges(folder, saving.NAME)
-    boxes = polls = 0
+    boxes = 0
     try:
         for x, lst in zip(xs, LISTS):
             s = saving.Saver(x, marlune, env, run, user)
@@ -78,23 +78,28 @@ def run_case(build, base, name, seconds):
                              stdout=subprocess.PIPE, text=True)
         while r.poll() is None:
             for s in savers:
-                # Return now and then: a box the other instance's lock caused
-                # closes, and the keys reach the list again.
+                # A save the other instance's lock refused shows a box, which
+                # takes the keys: counted, closed, and the keys go on.
+                if s.box_open():
+                    boxes += 1
+                    s.stop_keys()
+                    s.key("Return")
                 if s.keys is None or s.keys.poll() is not None:
-                    s.stream(400, extra=("Return",))
+                    s.stream(400)
             changes.poll()
-            polls += 1
-            boxes += any(s.box_open() for s in savers)
-            time.sleep(0.1)
+            time.sleep(0.02)
         took = time.monotonic() - t0
         out = json.loads(r.stdout.read())
         changes.poll()
         k = out["counts"]
+        # Beside a reader the writes of one save in place no longer merge
+        # into one event: there they count the file's changes, not saves.
+        what = "saves" if changes.writes == 0 else "renames into place and writes in place"
         lines = [f"{name}: {out['reads']} reads in {took:.1f} s, {k['empty']} empty, {k['torn']} torn, "
                  f"{k['unexpected']} unexpected, {k['missing']} missing",
-                 f"    {changes.renames + changes.writes} saves by the two instances; "
+                 f"    {changes.renames + changes.writes} {what} by the two instances; "
                  f"{k['tail']} reads with bytes after the six lines (ignored by the load); "
-                 f"a message box open in {boxes} of {polls} looks"]
+                 f"{boxes} saves refused with a message box"]
         lines += [f"    sample: {s}" for s in out["samples"]]
         return "\n".join(lines)
     finally:
