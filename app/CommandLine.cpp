@@ -21,6 +21,17 @@ CommandChoice ParseCommandLine(const std::vector<std::string>& args)
 {
     if (args.empty())
         return {};
+    if (args.front() == "--autostart") {
+        if (args.size() == 1)
+            return {CommandAction::Autostart, {}, AutostartRequest::Query};
+        if (args.size() > 2)
+            return Refuse("--autostart takes at most one word, got " + std::to_string(args.size() - 1));
+        if (args[1] == "on")
+            return {CommandAction::Autostart, {}, AutostartRequest::On};
+        if (args[1] == "off")
+            return {CommandAction::Autostart, {}, AutostartRequest::Off};
+        return Refuse("--autostart takes 'on' or 'off', got '" + args[1] + "'");
+    }
     if (args.size() > 1)
         return Refuse("takes at most one option, got " + std::to_string(args.size()) + " arguments");
     const std::string& arg = args.front();
@@ -38,18 +49,28 @@ CommandChoice ParseCommandLine(const std::vector<std::string>& args)
 std::string HelpText()
 {
     return "Usage: marlune [--help | --version | --drives]\n"
+           "       marlune --autostart [on | off]\n"
            "\n"
            "Paints the used or free space of one drive near the top right corner of\n"
            "the screen on every tick; a small always-on-top window, started\n"
-           "minimized, sets the drive, unit, colours and interval.\n"
+           "minimized, sets the drive, unit, colours and interval. Started again with\n"
+           "the same settings file on the same display, it shows the running copy's\n"
+           "window instead and exits.\n"
            "\n"
-           "  --help     show this text and exit\n"
-           "  --version  show the version and exit\n"
-           "  --drives   list the drive letters with the mount points they stand for\n"
+           "  --help           show this text and exit\n"
+           "  --version        show the version and exit\n"
+           "  --drives         list the drive letters with the mount points they stand for\n"
+           "  --autostart      say whether marlune starts at login: on or off\n"
+           "  --autostart on   start marlune at login from now on\n"
+           "  --autostart off  no longer start marlune at login\n"
            "\n"
-           "Files: $XDG_CONFIG_HOME/marlune/Marlune.log (settings) and\n"
+           "Files: $XDG_CONFIG_HOME/marlune/Marlune.log (settings),\n"
            "$XDG_CONFIG_HOME/marlune/drives (letters to mount points, one \"D: /home\"\n"
-           "a line); $XDG_CONFIG_HOME is ~/.config when unset.\n";
+           "a line) and $XDG_CONFIG_HOME/autostart/marlune.desktop (start at login);\n"
+           "$XDG_CONFIG_HOME is ~/.config when unset. More in the manual: man marlune.\n"
+           "\n"
+           "Exit status: 0 done, 1 cannot start or cannot change the autostart entry,\n"
+           "2 an unknown option.\n";
 }
 
 std::string VersionText() { return std::string("Marlune ") + kVersion + "\n"; }

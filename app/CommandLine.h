@@ -9,15 +9,20 @@
 
 namespace marlune {
 
-enum class CommandAction { Run, Help, Version, Drives, Refuse };
+enum class CommandAction { Run, Help, Version, Drives, Autostart, Refuse };
+
+// --autostart alone asks; with "on" or "off" it sets.
+enum class AutostartRequest { Query, On, Off };
 
 struct CommandChoice {
     CommandAction action = CommandAction::Run;
     std::string error;  // for Refuse: what goes to stderr, ended by a newline
+    AutostartRequest autostart = AutostartRequest::Query;
 };
 
 // The arguments after the program's name. No argument runs the program; one
-// of --help, --version, --drives asks for that; anything else is refused.
+// of --help, --version, --drives asks for that, --autostart with at most
+// "on" or "off" after it; anything else is refused.
 CommandChoice ParseCommandLine(const std::vector<std::string>& args);
 
 inline constexpr int kUsageExitCode = 2;

@@ -6,13 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "app/AutostartFile_posix.h"
 #include "app/CommandLine.h"
+#include "base/ConfigHome_posix.h"
 #include "disk/DriveMap.h"
 #include "disk/DriveMapFile.h"
 #include "qt/Application_qt.h"
 #include "qt/EndSignals_qt.h"
 #include "qt/MainForm_qt.h"
 #include "qt/XDisplay_qt.h"
+#include "qt/SingleInstance_qt.h"
 
 int main(int argc, char** argv)
 {
@@ -28,6 +31,12 @@ int main(int argc, char** argv)
     case CommandAction::Drives:
         std::fputs(FormatDriveListing(LoadOrCreateDriveMap()).c_str(), stdout);
         return 0;
+    case CommandAction::Autostart: {
+        const CommandOutcome outcome = RunAutostartCommand(choice.autostart, ConfigHome(), RunningProgramPath());
+        std::fputs(outcome.out.c_str(), stdout);
+        std::fputs(outcome.err.c_str(), stderr);
+        return outcome.exitCode;
+    }
     case CommandAction::Refuse:
         std::fputs(choice.error.c_str(), stderr);
         return kUsageExitCode;
@@ -43,6 +52,11 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // One copy per settings file and display: a later start shows the running one.
+    InstanceStart instance = qt::ClaimOrShowRunningCopy();
+    if (instance.handedOver)
+        return 0;
+
     // Before the toolkit starts its threads, so that none of them takes the
     // signals instead.
     qt::EndSignals endSignals;
@@ -54,6 +68,7 @@ int main(int argc, char** argv)
     app.SetBoxes(&boxes);
     try {
         qt::MainForm form(boxes);
+        qt::ShowRequests requests(instance.lock.get(), form);
         form.ShowAtStart();
         return app.exec();
     } catch (const std::exception& e) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the unit tests natively and under the address
-# and undefined-behaviour sanitizers, a short fuzz run, and the end-to-end
-# suite of the real Marlune.exe under Wine.
+# and undefined-behaviour sanitizers, the checks of the Debian package and of
+# the Windows zip, a short fuzz run, and the end-to-end suites of the real
+# Marlune.exe under Wine and of the Linux program.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
@@ -16,6 +17,9 @@ cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Debug -DMARLUNE_BENCH=ON >/dev/nul
 cmake --build build/native -j"$jobs"
 ctest --test-dir build/native --output-on-failure -j"$jobs" | tee -a "$log"
 
+step "the Debian package (lintian, desktop-file-validate, appstreamcli, man)"
+scripts/package.sh deb
+
 step "unit tests (address and undefined-behaviour sanitizers)"
 CXX=clang++ cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DMARLUNE_SANITIZE=ON -DMARLUNE_BENCH=OFF >/dev/null
 cmake --build build/asan -j"$jobs"
@@ -29,6 +33,7 @@ scripts/fuzz.sh "${FUZZ_SECONDS:-20}" 2>&1 | tail -n 8
 
 step "Marlune.exe under Wine (end to end)"
 scripts/build-win.sh
+scripts/package.sh zip build/win
 tests/e2e/run.sh build/win | tee -a "$log"
 
 step "Marlune.exe on a 120-dpi screen (scaling and the overlay font)"

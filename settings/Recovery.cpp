@@ -48,6 +48,10 @@ void RecoverSettingsFile(FileSystem& fs, const std::string& path)
     try {
         const std::string target = fs.WriteTarget(path);
         auto left = fs.LeftTemporaries(LeftTemporaryPrefixFor(target));
+        // Ours alone: the old fixed name, or the prefix with a suffix of its
+        // own; never another file that happens to start the same way.
+        const std::string legacy = LeftTemporaryPrefixFor(target), prefix = TemporaryPrefixFor(target);
+        std::erase_if(left, [&](const LeftTemporary& t) { return t.path != legacy && t.path.rfind(prefix, 0) != 0; });
         if (left.empty())
             return;
         if (!fs.FileExists(target)) {

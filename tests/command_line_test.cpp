@@ -27,6 +27,14 @@ TEST(CommandLineTest, EachOptionAndTheRefusals)
         {{"C:"}, CommandAction::Refuse, "unexpected argument 'C:'"},
         {{""}, CommandAction::Refuse, "unexpected argument ''"},
         {{"--help", "--version"}, CommandAction::Refuse, "at most one option, got 2"},
+        {{"--autostart"}, CommandAction::Autostart, nullptr},
+        {{"--autostart", "on"}, CommandAction::Autostart, nullptr},
+        {{"--autostart", "off"}, CommandAction::Autostart, nullptr},
+        {{"--autostart", "ON"}, CommandAction::Refuse, "takes 'on' or 'off', got 'ON'"},
+        {{"--autostart", ""}, CommandAction::Refuse, "takes 'on' or 'off', got ''"},
+        {{"--autostart", "on", "off"}, CommandAction::Refuse, "at most one word, got 2"},
+        {{"on"}, CommandAction::Refuse, "unexpected argument 'on'"},
+        {{"--drives", "--autostart"}, CommandAction::Refuse, "at most one option, got 2"},
     };
     for (const auto& c : cases) {
         const CommandChoice choice = ParseCommandLine(c.args);
@@ -40,6 +48,9 @@ TEST(CommandLineTest, EachOptionAndTheRefusals)
             EXPECT_TRUE(choice.error.empty()) << label;
         }
     }
+    EXPECT_EQ(ParseCommandLine({"--autostart"}).autostart, AutostartRequest::Query);
+    EXPECT_EQ(ParseCommandLine({"--autostart", "on"}).autostart, AutostartRequest::On);
+    EXPECT_EQ(ParseCommandLine({"--autostart", "off"}).autostart, AutostartRequest::Off);
     EXPECT_NE(HelpText().find("--drives"), std::string::npos);
     EXPECT_EQ(VersionText(), "Marlune 1.1\n");
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <fcntl.h>
 #include <string>
 #include <utility>
@@ -342,6 +343,7 @@ struct LeftCase {
     const char* settingsFile;  // nullptr: missing
     std::vector<std::pair<std::string, std::string>> left;  // name suffix, bytes (written oldest first)
     std::string expected;       // the settings file after the load
+    std::vector<std::string> staying = {};  // names beside it that are not ours
 };
 
 const std::string kChosen = SixLines({"E:", "Gb", kUsed, "Red", "Navy", "250"});
@@ -364,7 +366,10 @@ TEST_P(LeftTemporaries, NewestWholeOneReplacesAMissingFileAndTheRestGo)
     }
     Load();
     EXPECT_EQ(ReadBytes(path), c.expected);
-    ExpectOnlySettingsFile();
+    std::vector<std::string> entries = c.staying;
+    entries.push_back("Marlune.log");
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(dir.Entries(), entries);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -377,6 +382,8 @@ INSTANTIATE_TEST_SUITE_P(
         LeftCase{"NoLastLineEnd", nullptr, {{".x", kChosen.substr(0, kChosen.size() - 1)}}, kDefaultFileBytes},
         LeftCase{"HalfAFileGivesTheDefaults", nullptr, {{".x", "half a fi"}}, kDefaultFileBytes},
         LeftCase{"SevenLinesIsNoSaveOfOurs", nullptr, {{".x", kChosen + "\r\n"}}, kDefaultFileBytes},
+        LeftCase{"OnlyOurNamesAreTaken", nullptr, {{"york.lock", kChosen}}, kDefaultFileBytes,
+                 {"Marlune.log.newyork.lock"}},
         LeftCase{"PresentFileWins", "C:\r\nMb\r\n", {{".x", kChosen}}, kDefaultFileBytes}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -8,7 +8,7 @@
 namespace marlune::win {
 
 namespace {
-constexpr wchar_t kClassName[] = L"MarluneApp";
+constexpr const wchar_t* kClassName = kApplicationClassName;
 constexpr UINT kActivateMain = WM_APP + 1;
 
 std::wstring ModuleTitle(HINSTANCE instance)
@@ -122,6 +122,14 @@ void Application::Minimize()
         ::ShowWindow(hwnd_, SW_MINIMIZE);
 }
 
+void Application::BringToFront()
+{
+    if (::IsIconic(hwnd_))
+        ::ShowWindow(hwnd_, SW_RESTORE);  // its WM_SIZE shows the main window
+    else if (main_)
+        ShowMain(::IsZoomed(main_) ? SW_SHOW : SW_SHOWNORMAL);
+}
+
 void Application::Modal(const std::wstring& text, UINT flags)
 {
     TopmostPause pause(main_, modalDepth_);
@@ -157,6 +165,9 @@ LRESULT Application::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         // time this arrives the user may already be working in the main one.
         if (main_ && ::GetActiveWindow() == hwnd_ && ::IsWindowVisible(main_) && ::IsWindowEnabled(main_))
             ::SetActiveWindow(main_);
+        return 0;
+    case kShowRequest:
+        BringToFront();
         return 0;
     case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);

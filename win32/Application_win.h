@@ -12,6 +12,11 @@
 
 namespace marlune::win {
 
+// The class of the taskbar window, by which a later start finds this copy.
+inline constexpr wchar_t kApplicationClassName[] = L"MarluneApp";
+// Posted to that window by a later start: restore the program, main window in front.
+inline constexpr UINT kShowRequest = WM_APP + 2;
+
 class Application final : public BaseWindow<Application> {
 public:
     explicit Application(HINSTANCE instance);
@@ -25,6 +30,8 @@ public:
     int Run(int showCommand);
 
     void Minimize();
+    // Restored from the taskbar, or the shown main window brought to the front.
+    void BringToFront();
 
     // The simple message box (text in Windows-1251) and the error box.
     void ShowMessage(const std::string& text);

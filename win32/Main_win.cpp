@@ -2,8 +2,11 @@
 // the message loop until the window is closed.
 #include <windows.h>
 
+#include "app/InstanceNames.h"
+#include "settings/FileSystem.h"
 #include "win32/Application_win.h"
 #include "win32/MainForm_win.h"
+#include "win32/SingleInstance_win.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
@@ -11,6 +14,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     startup.cb = sizeof startup;
     ::GetStartupInfoW(&startup);
     const int show = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWDEFAULT;
+
+    // One copy per settings file: a later start shows the running one and ends.
+    marlune::win::InstanceMutex running(marlune::InstanceMutexName(marlune::PlatformSettingsPath()));
+    if (running.AnotherCopyRuns() && marlune::win::HandOverToRunningCopy(running))
+        return 0;
 
     try {
         marlune::win::Application app(instance);

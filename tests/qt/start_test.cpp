@@ -1,5 +1,6 @@
 // The main window's start, its place on the screen and its keyboard order.
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -39,6 +40,11 @@ void StartTest::startsMinimizedWithItsDescription()
     QVERIFY(form.isMinimized());
     QCOMPARE(form.windowTitle(), QStringLiteral("Marlune   (v1.1)"));
     QCOMPARE(form.windowIconText(), f.Dialogs().Title());
+    // The desktop's picture, drawn at build time: the gauge's green is in it.
+    const QImage icon = form.windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(icon.size(), QSize(32, 32));
+    QCOMPARE(icon.pixelColor(10, 14), QColor(0x00, 0xe0, 0x00));
+    QCOMPARE(icon.pixelColor(0, 0).alpha(), 0);
 
     const Qt::WindowFlags flags = form.windowFlags();
     QVERIFY(flags & Qt::WindowStaysOnTopHint);

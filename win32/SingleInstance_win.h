@@ -1,0 +1,38 @@
+#pragma once
+// One running copy per settings file: the running copy owns a mutex in the
+// session's namespace named after the settings file's path; the system lets
+// go of it when the process ends, however it ends. A later start finds the
+// running copy's taskbar window by its class and asks it to show itself.
+
+#include <windows.h>
+
+#include <string>
+
+namespace marlune::win {
+
+class InstanceMutex {
+public:
+    // Tries to own the mutex; a copy that is still ending is waited for a
+    // little, so that a restart right after closing is not turned away.
+    explicit InstanceMutex(const std::string& name);
+    ~InstanceMutex();
+    InstanceMutex(const InstanceMutex&) = delete;
+    InstanceMutex& operator=(const InstanceMutex&) = delete;
+
+    // Another copy owns it (false too when no mutex could be made at all:
+    // then this copy runs unguarded rather than not at all).
+    bool AnotherCopyRuns() const noexcept { return handle_ != nullptr && !owned_; }
+    // Owns it when the running copy ended meanwhile.
+    bool TakeOver(DWORD waitMs) noexcept;
+
+private:
+    HANDLE handle_ = nullptr;
+    bool owned_ = false;
+};
+
+// Asks the running copy to show its window, waiting for its taskbar window
+// while it is still starting; gives up when the running copy ends (then this
+// start may run) or after about 0.8 s. True: this start should end.
+bool HandOverToRunningCopy(InstanceMutex& mutex);
+
+}  // namespace marlune::win
