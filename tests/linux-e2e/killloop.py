@@ -16,7 +16,10 @@ Cases:
                     others' not removed); root's stale Marlune.log.new and Marlune.log.new.XXXXXXXX
   foreign-readonly  both: the folder of readonly-folder with root's stale temporary files
   two-instances     two marluns on two X servers, one settings folder, Style1 and Size1
-  second-start      a second marlune starts on the folder while the first saves
+  second-start      a second marlune starts on the folder while the first saves, on
+                    another X server (another session of the same user)
+  second-start-here the same on the first's own X server, where the second start may hand
+                    over to the running copy and end (then the first's saves are measured)
 """
 
 import argparse
@@ -42,6 +45,7 @@ CASES = {
     "foreign-readonly": (NOBODY, 0o555, (0, 0), 0o666, True, ("Style1",)),
     "two-instances": (None, 0o700, None, 0o644, False, ("Style1", "Size1")),
     "second-start": (None, 0o700, None, 0o644, False, ("Style1",)),
+    "second-start-here": (None, 0o700, None, 0o644, False, ("Style1",)),
 }
 # The second-start case: while the first instance saves, a second one starts
 # (its load reads the file the first is replacing); both are killed once the
@@ -158,8 +162,8 @@ class Worker:
                 if took is None:
                     return None
                 retries += took - 1
-            if case == "second-start":
-                return self.second_start(savers[0], env, run, path, changes, rng)
+            if case.startswith("second-start"):
+                return self.second_start(savers[0], env, run, path, changes, rng, case.endswith("here"))
             live = [s for s in savers if s.proc.poll() is None]
             # Return now and then: a box the other instance's lock caused
             # closes, and the keys reach the list again.
@@ -187,12 +191,15 @@ class Worker:
             os.chmod(folder, 0o700)
             xsession.remove_tree(run)
 
-    def second_start(self, first, env, run, path, changes, rng):
+    def second_start(self, first, env, run, path, changes, rng, same_display):
         first.stream(1000)
         time.sleep(rng.uniform(0.0, 0.2))
-        second = saving.Saver(self.session(1), self.marlune, env, run)
+        second = saving.Saver(first.x if same_display else self.session(1), self.marlune, env, run)
         try:
             wid = second.window(10)
+            gone = wid is None and second.proc.poll() is not None
+            if gone:
+                time.sleep(rng.uniform(0.0, 0.2))  # the first saves on after the hand-over
             # The start's error box, not the settings window, came first.
             box = wid is not None and "(v" not in second.x.xdotool("getwindowname", wid)
             first.proc.kill()
@@ -204,7 +211,7 @@ class Worker:
         data = saving.read_or_none(path)
         kind = saving.classify(data, saving.expected_contents(("Style1",)))
         temporaries = any(n.startswith(saving.NAME + ".new.") for n in os.listdir(os.path.dirname(path)))
-        return kind, data, changes.renames + changes.writes, temporaries, box, False, False, 0
+        return kind, data, changes.renames + changes.writes, temporaries, box, gone, False, 0
 
 
 def main():
@@ -273,7 +280,7 @@ def main():
                  f"{t.not_started} starts that never saved (run again)" if t.not_started else None,
                  f"{t.retries} focus retries" if t.retries else None,
                  f"the second instance ended at start in {t.second_gone} runs, so those measure the first alone"
-                 if c == "two-instances" else None,
+                 if c == "two-instances" or c.startswith("second-start") else None,
                  f"another user's temporary files changed in {t.foreign_touched} runs" if CASES[c][4] else None]
         print("    " + "; ".join(e for e in extra if e))
         for kind, data in t.samples:
