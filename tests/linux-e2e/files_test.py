@@ -9,6 +9,7 @@ its list; they take its Case (one X server and one folder each)."""
 import os
 import pwd
 import random
+import re
 import signal
 import stat
 import subprocess
@@ -76,7 +77,9 @@ def choose(c, m, key="Up"):
 
 
 def folder_names(c):
-    return sorted(os.listdir(os.path.dirname(c.settings_path)))
+    """The settings folder's names, without the running copy's lock and socket."""
+    return sorted(n for n in os.listdir(os.path.dirname(c.settings_path))
+                  if not re.fullmatch(r"Marlune\.log\..+\.(lock|socket)", n))
 
 
 def kind(path):
