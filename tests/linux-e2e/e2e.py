@@ -414,6 +414,9 @@ def SingleInstance_AKilledCopyNeverBlocksTheNextStartOtherSettingsFoldersRunBesi
              "the copy with other settings was shown or ended by a start that was not its own")
 
 
+import files_test  # noqa: E402
+files_test.register(sys.modules[__name__])
+
 # ---------------------------------------------------------------------------
 
 
