@@ -415,7 +415,7 @@ def SingleInstance_AKilledCopyNeverBlocksTheNextStartOtherSettingsFoldersRunBesi
 
 
 import files_test  # noqa: E402
-files_test.register(sys.modules[__name__])
+files_test.register()
 
 # ---------------------------------------------------------------------------
 

@@ -17,18 +17,16 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import runner  # noqa: E402
 import saving  # noqa: E402
 import xsession  # noqa: E402
 
-runner = None  # the runner's module, for its Skip and its settings helpers
 TESTS = []
 
 
-def register(module):
-    global runner
-    runner = module
+def register():
     for fn in TESTS:
-        module.test(fn)
+        runner.test(fn)
 
 
 def test(fn):
@@ -69,9 +67,9 @@ def close_box(c, pid, wid):
 
 
 def choose(c, m, key="Up"):
-    """A choice in Style1: the window shown, the list clicked, one key."""
+    """A choice in the used-or-free list: the window shown, the list clicked, one key."""
     c.require(m.restore(), "the settings window did not show")
-    m.click_list(runner.STYLE1)
+    m.click_list(runner.USED_OR_FREE_LIST)
     time.sleep(0.2)
     c.x.xdotool("key", key)
 
@@ -313,7 +311,7 @@ def Files_TermIntAndHupDuringRapidSavesEndWith0AndLeaveOneWholeFile(c):
         s = saving.Saver(c.x, c.suite.marlune, c.env, c.dir)
         try:
             c.require(s.window() is not None, f"{name}: no settings window")
-            c.require(s.ready("Style1", c.settings_path) is not None, f"{name}: the first choice saved nothing")
+            c.require(s.ready("UsedOrFree", c.settings_path) is not None, f"{name}: the first choice saved nothing")
             changes = saving.FileChanges(folder, saving.NAME)
             s.stream(400)
             time.sleep(rng.uniform(0.05, 0.3))

@@ -15,7 +15,7 @@ Cases:
   foreign-temp      marlune as nobody; the folder root's, mode 1777 (new files may be made,
                     others' not removed); root's stale Marlune.log.new and Marlune.log.new.XXXXXXXX
   foreign-readonly  both: the folder of readonly-folder with root's stale temporary files
-  two-instances     two marluns on two X servers, one settings folder, Style1 and Size1
+  two-instances     two marluns on two X servers, one settings folder, the used-or-free and unit lists
   second-start      a second marlune starts on the folder while the first saves, on
                     another X server (another session of the same user)
   second-start-here the same on the first's own X server, where the second start may hand
@@ -39,13 +39,13 @@ FOREIGN_NAMES = ("Marlune.log.new", "Marlune.log.new.Zq3xK9pL")
 
 CASES = {
     # name: (user, folder mode, file owner (None: the user), file mode, foreign temporaries, lists)
-    "normal": (None, 0o700, None, 0o644, False, ("Style1",)),
-    "readonly-folder": (NOBODY, 0o555, (0, 0), 0o666, False, ("Style1",)),
-    "foreign-temp": (NOBODY, 0o1777, NOBODY, 0o644, True, ("Style1",)),
-    "foreign-readonly": (NOBODY, 0o555, (0, 0), 0o666, True, ("Style1",)),
-    "two-instances": (None, 0o700, None, 0o644, False, ("Style1", "Size1")),
-    "second-start": (None, 0o700, None, 0o644, False, ("Style1",)),
-    "second-start-here": (None, 0o700, None, 0o644, False, ("Style1",)),
+    "normal": (None, 0o700, None, 0o644, False, ("UsedOrFree",)),
+    "readonly-folder": (NOBODY, 0o555, (0, 0), 0o666, False, ("UsedOrFree",)),
+    "foreign-temp": (NOBODY, 0o1777, NOBODY, 0o644, True, ("UsedOrFree",)),
+    "foreign-readonly": (NOBODY, 0o555, (0, 0), 0o666, True, ("UsedOrFree",)),
+    "two-instances": (None, 0o700, None, 0o644, False, ("UsedOrFree", "Unit")),
+    "second-start": (None, 0o700, None, 0o644, False, ("UsedOrFree",)),
+    "second-start-here": (None, 0o700, None, 0o644, False, ("UsedOrFree",)),
 }
 # The second-start case: while the first instance saves, a second one starts
 # (its load reads the file the first is replacing); both are killed once the
@@ -209,7 +209,7 @@ class Worker:
             first.kill()
         changes.poll()
         data = saving.read_or_none(path)
-        kind = saving.classify(data, saving.expected_contents(("Style1",)))
+        kind = saving.classify(data, saving.expected_contents(("UsedOrFree",)))
         temporaries = any(n.startswith(saving.NAME + ".new.") for n in os.listdir(os.path.dirname(path)))
         return kind, data, changes.renames + changes.writes, temporaries, box, gone, False, 0
 

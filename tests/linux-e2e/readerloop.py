@@ -25,7 +25,7 @@ import killloop  # noqa: E402
 import saving  # noqa: E402
 import xsession  # noqa: E402
 
-LISTS = ("Style1", "Size1")
+LISTS = ("UsedOrFree", "Unit")
 CASES = {
     "normal": killloop.CASES["two-instances"],
     "readonly-folder": killloop.CASES["readonly-folder"][:5] + (LISTS,),

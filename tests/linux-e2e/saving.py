@@ -25,8 +25,8 @@ FOREIGN = [b"C:", b"Gb", USED, b"Red", b"Blue", b"1000"]
 # their line in the file and their entries. Up from the start entry picks
 # the first, then Down and Up alternate between the two: each key a choice.
 LISTS = {
-    "Style1": ((112, 16, 81, 21), 2, (USED, FREE)),
-    "Size1": ((64, 16, 41, 21), 1, (b"Gb", b"Mb")),
+    "UsedOrFree": ((112, 16, 81, 21), 2, (USED, FREE)),
+    "Unit": ((64, 16, 41, 21), 1, (b"Gb", b"Mb")),
 }
 CLIENT_WIDTH = 210
 
