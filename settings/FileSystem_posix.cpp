@@ -128,6 +128,23 @@ void RefuseAnythingButARegularFile(const std::string& path)
         throw InOutError(5);
 }
 
+// Another instance holds the file for one save, a few milliseconds: that is
+// waited out, so that a start does not take the overlap for a refusal and
+// answer it with the defaults, and a save is not refused for it. A file held
+// for longer is still refused.
+bool LockSoon(int fd, int operation)
+{
+    constexpr int kTries = 200;
+    constexpr timespec kPause{0, 2'500'000};  // 200 x 2.5 ms: half a second at most
+    for (int attempt = 0;; ++attempt) {
+        if (::flock(fd, operation | LOCK_NB) == 0)
+            return true;
+        if ((errno != EWOULDBLOCK && errno != EINTR) || attempt == kTries)
+            return false;
+        ::nanosleep(&kPause, nullptr);
+    }
+}
+
 FileDescriptor OpenRegular(const std::string& path, int flags, mode_t mode = 0)
 {
     RefuseAnythingButARegularFile(path);
@@ -232,7 +249,7 @@ private:
 std::unique_ptr<RawFile> PosixFileSystem::OpenRead(const std::string& path)
 {
     FileDescriptor fd = OpenRegular(path, O_RDONLY);
-    if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0)
+    if (!LockSoon(fd.get(), LOCK_SH))
         ThrowErrno();
     return std::make_unique<PosixFile>(fd.release());
 }
@@ -240,7 +257,7 @@ std::unique_ptr<RawFile> PosixFileSystem::OpenRead(const std::string& path)
 std::unique_ptr<InPlaceFile> PosixFileSystem::OpenInPlace(const std::string& path)
 {
     FileDescriptor fd = OpenRegular(path, O_WRONLY);
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+    if (!LockSoon(fd.get(), LOCK_EX))
         ThrowErrno();
     return std::make_unique<PosixInPlaceFile>(std::move(fd));
 }
@@ -320,7 +337,7 @@ void PosixFileSystem::CheckMayWrite(const std::string& path)
         ThrowErrno();
     }
     // As a writer would: refused while anyone else holds it.
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+    if (!LockSoon(fd.get(), LOCK_EX))
         ThrowErrno();
 }
 
@@ -347,7 +364,7 @@ void PosixFileSystem::Replace(const std::string& source, const std::string& targ
     const bool old = held.get() >= 0 && ::fstat(held.get(), &st) == 0;
     if (old && !S_ISREG(st.st_mode))
         throw InOutError(5);
-    if (old && ::flock(held.get(), LOCK_EX | LOCK_NB) != 0)
+    if (old && !LockSoon(held.get(), LOCK_EX))
         ThrowErrno();
     // The new file takes the old one's permissions; a first file the ones
     // any new file of this user gets.
