@@ -8,7 +8,8 @@
 # written (the prefix run as nobody, drive_c mode 555, the file 0644);
 # c) the old temporary name c:\Marlune.log.new made immutable. One line per
 # case: "N runs, M missing, E empty, T torn, U unexpected" (0 the goal), then
-# figures to read them by. Cases b and c need root. About 4 s a run, so the
-# default 60 runs a case take some 12 minutes (after bash scripts/build-win.sh).
+# figures to read them by. Cases b and c need root. About 3 s a run, so the
+# default 60 runs a case take some 3 minutes, 8 for all three (after
+# bash scripts/build-win.sh).
 set -euo pipefail
 exec python3 "$(dirname "$0")/killloop_wine.py" "$@"
