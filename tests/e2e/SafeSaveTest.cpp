@@ -58,6 +58,19 @@ bool SetAccessList(const std::wstring& path, const wchar_t* sddl) {
   return ok;
 }
 
+// Which file the name stands for: a file renamed into place is another one,
+// a file written where it lies the same.
+std::optional<unsigned long long> FileId(const std::wstring& path) {
+  HANDLE f = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const BOOL ok = GetFileInformationByHandle(f, &info);
+  CloseHandle(f);
+  if (!ok) return std::nullopt;
+  return (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+}
+
 void SetAge(const std::wstring& path, int secondsAgo) {
   HANDLE f = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_EXISTING, 0, nullptr);
@@ -74,8 +87,12 @@ void SetAge(const std::wstring& path, int secondsAgo) {
 
 class SafeSave : public E2E {
  protected:
-  // One choice from the restored window: Size1 to Gb, as a user makes it.
+  // One choice from the restored window: Size1 to Gb, as a user makes it,
+  // saved into a new file renamed into place: a C:\ that takes new files
+  // never has the lines written over the old ones.
   void SaveOneChoice(Marlune& m) {
+    const auto before = FileId(kSettingsPath);
+    ASSERT_TRUE(before) << "no settings file to replace";
     ASSERT_TRUE(m.RestoreFromTaskbar());
     ASSERT_TRUE(PickEntry(m.control(Size1), m.pid(), 0));
     EXPECT_TRUE(WaitUntil([&] { return Settings() == SettingsText(With(DefaultLines(), 2, "Gb")); }, 5s))
@@ -84,6 +101,7 @@ class SafeSave : public E2E {
     EXPECT_FALSE(FindBox(m.pid())) << "the save showed a box";
     EXPECT_FALSE(IsFolder(UserSettingsFolder())) << "the save went to the user's folder";
     EXPECT_TRUE(OwnTemporaries().empty()) << "left beside the file: " << Names(OwnTemporaries());
+    EXPECT_NE(FileId(kSettingsPath), before) << "the save wrote over the old file where it lies";
   }
 };
 
