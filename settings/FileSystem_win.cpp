@@ -10,6 +10,7 @@
 
 #include "base/Cp1251.h"
 #include "base/Exceptions.h"
+#include "settings/DeviceName.h"
 #include "settings/FileSystem.h"
 
 namespace marlune {
@@ -117,30 +118,6 @@ private:
     PSECURITY_DESCRIPTOR p_ = nullptr;
 };
 
-// Opening some devices already does something (a serial port, the
-// console), so these names are refused before any opening; what is opened is
-// looked at once more, since a name can hide a device in ways no list knows.
-bool NamesADevice(const std::wstring& path)
-{
-    if (path.rfind(L"\\\\.\\", 0) == 0 || path.rfind(L"//./", 0) == 0)
-        return true;
-    const auto slash = path.find_last_of(L"\\/:");
-    std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
-    // "nul.txt" and "con  " are the devices too.
-    name = name.substr(0, name.find(L'.'));
-    while (!name.empty() && name.back() == L' ')
-        name.pop_back();
-    for (auto& c : name)
-        if (c >= L'a' && c <= L'z')
-            c = static_cast<wchar_t>(c - L'a' + L'A');
-    static const wchar_t* const kDevices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
-    for (const wchar_t* device : kDevices)
-        if (name == device)
-            return true;
-    return name.size() == 4 && (name.rfind(L"COM", 0) == 0 || name.rfind(L"LPT", 0) == 0) && name[3] >= L'0' &&
-           name[3] <= L'9';
-}
-
 DWORD Attributes(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()); }
 
 // A handle to a file on a disk, nothing else: a pipe, a console or another
@@ -156,11 +133,14 @@ void RefuseAnythingButAFile(HANDLE h)
         throw EInOutError(5);
 }
 
-Handle OpenFile(const std::wstring& path, DWORD access, DWORD creation)
+// A device's name is refused before the opening, which could already do
+// something; what was opened is looked at once more, since a name can hide a
+// device in ways no list of names knows.
+Handle OpenFile(const std::string& path, DWORD access, DWORD creation)
 {
-    if (NamesADevice(path))
+    if (NamesAWindowsDevice(path))
         throw EInOutError(5);
-    Handle h(::CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle h(::CreateFileW(Cp1251ToWide(path).c_str(), access, FILE_SHARE_READ, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h.valid())
         ThrowLastError();
     RefuseAnythingButAFile(h.get());
@@ -399,24 +379,21 @@ class WindowsFileSystem final : public FileSystem {
 public:
     std::unique_ptr<RawFile> OpenRead(const std::string& path) override
     {
-        return std::make_unique<WindowsFile>(OpenFile(Cp1251ToWide(path), GENERIC_READ, OPEN_EXISTING));
+        return std::make_unique<WindowsFile>(OpenFile(path, GENERIC_READ, OPEN_EXISTING));
     }
 
     std::unique_ptr<RawFile> OpenWrite(const std::string& path) override
     {
-        const std::wstring wide = Cp1251ToWide(path);
         // Looked at before CREATE_ALWAYS empties whatever is there.
-        if (NamesADevice(wide))
-            throw EInOutError(5);
-        const DWORD attributes = Attributes(wide);
+        const DWORD attributes = Attributes(Cp1251ToWide(path));
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
             throw EInOutError(5);
-        return std::make_unique<WindowsFile>(OpenFile(wide, GENERIC_WRITE, CREATE_ALWAYS));
+        return std::make_unique<WindowsFile>(OpenFile(path, GENERIC_WRITE, CREATE_ALWAYS));
     }
 
     std::unique_ptr<InPlaceFile> OpenInPlace(const std::string& path) override
     {
-        return std::make_unique<WindowsInPlaceFile>(OpenFile(Cp1251ToWide(path), GENERIC_WRITE, OPEN_EXISTING));
+        return std::make_unique<WindowsInPlaceFile>(OpenFile(path, GENERIC_WRITE, OPEN_EXISTING));
     }
 
     TemporaryFile CreateTemporary(const std::string& prefix) override
@@ -500,9 +477,9 @@ public:
 
     void CheckMayWrite(const std::string& path) override
     {
-        const std::wstring wide = Cp1251ToWide(path);
-        if (NamesADevice(wide))
+        if (NamesAWindowsDevice(path))
             throw EInOutError(5);
+        const std::wstring wide = Cp1251ToWide(path);
         const DWORD attributes = Attributes(wide);
         if (attributes == INVALID_FILE_ATTRIBUTES)
             return;  // nothing there, or nothing to see: opening it will tell
