@@ -1,6 +1,7 @@
 #include "base/Cp1251.h"
 
 #include <array>
+#include <cstdint>
 
 namespace marlune {
 namespace {
@@ -92,6 +93,24 @@ std::string Utf16ToCp1251(std::u16string_view text)
     out.reserve(text.size());
     for (char16_t u : text)
         out.push_back(Utf16CharToCp1251(u).value_or('?'));
+    return out;
+}
+
+std::wstring Cp1251ToWide(std::string_view text)
+{
+    const std::u16string wide = Cp1251ToUtf16(text);
+    return std::wstring(wide.begin(), wide.end());
+}
+
+std::string WideToCp1251(std::wstring_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const wchar_t w : text) {
+        const auto code = static_cast<std::uint32_t>(w);
+        const auto c = code <= 0xFFFF ? Utf16CharToCp1251(static_cast<char16_t>(code)) : std::nullopt;
+        out.push_back(c.value_or('?'));
+    }
     return out;
 }
 

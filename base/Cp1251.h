@@ -22,4 +22,9 @@ std::string Utf16ToCp1251(std::u16string_view text);
 // One character, or nothing when 1251 lacks it (a typed key the lists cannot hold).
 std::optional<char> Utf16CharToCp1251(char16_t u) noexcept;
 
+// The same for wide text, as the system calls of Windows take it (and any
+// wchar_t, wider or not, holds every character 1251 has).
+std::wstring Cp1251ToWide(std::string_view text);
+std::string WideToCp1251(std::wstring_view text);
+
 }  // namespace marlune

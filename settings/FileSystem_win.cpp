@@ -1,77 +1,102 @@
 #include <windows.h>
+#include <aclapi.h>
+#include <ntsecapi.h>
 #include <objbase.h>
 
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "base/Cp1251.h"
+#include "base/UniqueResource.h"
 #include "base/Exceptions.h"
+#include "settings/DeviceName.h"
 #include "settings/FileSystem.h"
 
 namespace marlune {
 namespace {
 
-[[noreturn]] void ThrowLastError() { throw InOutError(static_cast<int>(::GetLastError())); }
-
-std::wstring WidePath(const std::string& path)
+// The codes the messages and the core know; the rest as the system gives them.
+int WindowsErrorCode(DWORD error) noexcept
 {
-    const std::u16string wide = Cp1251ToUtf16(path);
-    return std::wstring(wide.begin(), wide.end());
+    switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return kDiskFull;
+    default: return static_cast<int>(error);
+    }
 }
+
+[[noreturn]] void ThrowError(DWORD error) { throw InOutError(WindowsErrorCode(error)); }
+[[noreturn]] void ThrowLastError() { ThrowError(::GetLastError()); }
 
 // FOLDERID_RoamingAppData, spelled out so that no import library is needed.
 constexpr GUID kRoamingAppData = {0x3EB685DB, 0x65F9, 0x4CF6, {0xA0, 0x3A, 0xE3, 0xEF, 0x65, 0x72, 0x9F, 0x3D}};
 
-// A string the shell allocated, given back with CoTaskMemFree.
-class ShellString {
-public:
-    ShellString() = default;
-    ShellString(const ShellString&) = delete;
-    ShellString& operator=(const ShellString&) = delete;
-    ~ShellString() { ::CoTaskMemFree(text_); }
-    PWSTR* out() noexcept { return &text_; }
-    PCWSTR get() const noexcept { return text_; }
+// The owners of what the system hands out, each closed exactly once.
+void FreeTaskMemory(PWSTR text) noexcept { ::CoTaskMemFree(text); }
+void UnloadModule(HMODULE module) noexcept { ::FreeLibrary(module); }
+void CloseKernelHandle(HANDLE h) noexcept { ::CloseHandle(h); }
+void EndSearch(HANDLE h) noexcept { ::FindClose(h); }
+void FreeLocal(PSECURITY_DESCRIPTOR p) noexcept { ::LocalFree(p); }
+HANDLE NoFileHandle() noexcept { return INVALID_HANDLE_VALUE; }
 
-private:
-    PWSTR text_ = nullptr;
-};
-
-// A loaded module, freed with FreeLibrary.
-class Library {
-public:
-    explicit Library(const wchar_t* name) noexcept : module_(::LoadLibraryW(name)) {}
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
-    ~Library()
-    {
-        if (module_)
-            ::FreeLibrary(module_);
-    }
-    FARPROC Find(const char* name) const noexcept { return module_ ? ::GetProcAddress(module_, name) : nullptr; }
-
-private:
-    HMODULE module_;
-};
+// A string the shell allocated.
+using ShellString = UniqueResource<PWSTR, &FreeTaskMemory>;
+// A loaded module.
+using Library = UniqueResource<HMODULE, &UnloadModule>;
+// A file: a failed opening is INVALID_HANDLE_VALUE.
+using Handle = UniqueResource<HANDLE, &CloseKernelHandle, &NoFileHandle>;
+// A process token: a failed opening is null.
+using Token = UniqueResource<HANDLE, &CloseKernelHandle>;
+// A directory search.
+using Search = UniqueResource<HANDLE, &EndSearch, &NoFileHandle>;
+// Memory the security functions allocated.
+using LocalMemory = UniqueResource<PSECURITY_DESCRIPTOR, &FreeLocal>;
 
 using KnownFolderPath = HRESULT(WINAPI*)(REFGUID, DWORD, HANDLE, PWSTR*);
 
-DWORD Attributes(const std::string& path) { return ::GetFileAttributesW(WidePath(path).c_str()); }
+// Closes the file and says whether that succeeded: what was written counts
+// as written only then.
+void CloseReporting(Handle& h)
+{
+    const HANDLE held = h.release();
+    if (held != INVALID_HANDLE_VALUE && !::CloseHandle(held))
+        ThrowLastError();
+}
 
-// One file handle, closed exactly once.
-class Handle {
-public:
-    explicit Handle(HANDLE h) noexcept : h_(h) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() { reset(); }
-    HANDLE get() const noexcept { return h_; }
-    HANDLE release() noexcept { HANDLE h = h_; h_ = INVALID_HANDLE_VALUE; return h; }
-    void reset() noexcept { if (h_ != INVALID_HANDLE_VALUE) ::CloseHandle(h_); h_ = INVALID_HANDLE_VALUE; }
+DWORD Attributes(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()); }
 
-private:
-    HANDLE h_;
-};
+// A handle to a file on a disk, nothing else: a pipe, a console or another
+// device in its place is code 5.
+void RefuseAnythingButAFile(HANDLE h)
+{
+    if (::GetFileType(h) != FILE_TYPE_DISK)
+        throw InOutError(5);
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (!::GetFileInformationByHandle(h, &info))
+        ThrowLastError();
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        throw InOutError(5);
+}
+
+// A device's name is refused before the opening, which could already do
+// something; what was opened is looked at once more, since a name can hide a
+// device in ways no list of names knows.
+Handle OpenFile(const std::string& path, DWORD access, DWORD creation)
+{
+    if (NamesAWindowsDevice(path))
+        throw InOutError(5);
+    Handle h(::CreateFileW(Cp1251ToWide(path).c_str(), access, FILE_SHARE_READ, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h)
+        ThrowLastError();
+    RefuseAnythingButAFile(h.get());
+    return h;
+}
 
 class WindowsFile final : public RawFile {
 public:
-    explicit WindowsFile(HANDLE h) : h_(h) {}
+    explicit WindowsFile(Handle h) : h_(std::move(h)) {}
 
     std::size_t Read(char* buffer, std::size_t size) override
     {
@@ -102,56 +127,295 @@ public:
 
     void Close() override
     {
-        HANDLE h = h_.release();
-        if (h != INVALID_HANDLE_VALUE && !::CloseHandle(h))
-            ThrowLastError();
+        CloseReporting(h_);
     }
 
 private:
     Handle h_;
 };
 
+class WindowsInPlaceFile final : public InPlaceFile {
+public:
+    explicit WindowsInPlaceFile(Handle h) : h_(std::move(h)) {}
+
+    void Overwrite(const std::string& bytes) override
+    {
+        Reserve(bytes.size());
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            // At the offset given, whatever the handle's position.
+            OVERLAPPED at {};
+            at.Offset = static_cast<DWORD>(done);
+            at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(done) >> 32);
+            DWORD put = 0;
+            if (!::WriteFile(h_.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &put, &at))
+                ThrowLastError();
+            if (put == 0)
+                throw InOutError(kDiskFull);
+            done += put;
+        }
+        SetLength(bytes.size());
+        if (!::FlushFileBuffers(h_.get()))
+            ThrowLastError();
+        CloseReporting(h_);
+    }
+
+private:
+    // Room for size bytes, so that a full disk refuses before the first one
+    // is written. NTFS reserves it without changing the file; where the
+    // system cannot (Wine answers "not implemented"), a longer file is made
+    // longer first: the zeros land after the old lines, which stay whole, and
+    // a disk that allocates on growing refuses there. (Wine grows a file as
+    // a sparse one, so there only the write itself can tell.)
+    void Reserve(std::size_t size)
+    {
+        FILE_ALLOCATION_INFO room {};
+        room.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+        if (::SetFileInformationByHandle(h_.get(), FileAllocationInfo, &room, sizeof room))
+            return;
+        const DWORD error = ::GetLastError();
+        if (WindowsErrorCode(error) == kDiskFull)
+            ThrowError(error);
+        LARGE_INTEGER now {};
+        if (!::GetFileSizeEx(h_.get(), &now))
+            ThrowLastError();
+        if (static_cast<std::uint64_t>(now.QuadPart) < size)
+            SetLength(size);
+    }
+
+    void SetLength(std::size_t size)
+    {
+        FILE_END_OF_FILE_INFO end {};
+        end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+        if (!::SetFileInformationByHandle(h_.get(), FileEndOfFileInfo, &end, sizeof end))
+            ThrowLastError();
+    }
+
+    Handle h_;
+};
+
+// Eight letters or digits no one can guess, for a name of our own.
+std::string UniqueSuffix()
+{
+    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char random[8] = {};
+    if (!::RtlGenRandom(random, sizeof random)) {
+        // The exclusive creation keeps the name ours whatever; this only
+        // spreads the attempts of processes started together.
+        LARGE_INTEGER now {};
+        ::QueryPerformanceCounter(&now);
+        std::uint64_t mix = static_cast<std::uint64_t>(now.QuadPart) ^
+                            (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 32);
+        for (auto& byte : random) {
+            mix = mix * 6364136223846793005u + 1442695040888963407u;
+            byte = static_cast<unsigned char>(mix >> 56);
+        }
+    }
+    std::string suffix;
+    for (const unsigned char byte : random)
+        suffix.push_back(kChars[byte % (sizeof kChars - 1)]);
+    return suffix;
+}
+
+// The names whose owner makes a file this user's: the user itself and the
+// owner the system gives what this user creates (on Windows the
+// Administrators group for an elevated run).
+class MySids {
+public:
+    MySids()
+    {
+        Token token;
+        if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put()))
+            return;
+        user_ = Query(token.get(), TokenUser);
+        owner_ = Query(token.get(), TokenOwner);
+    }
+
+    bool Own(PSID sid) const
+    {
+        if (!sid || !::IsValidSid(sid))
+            return false;
+        const auto* user = reinterpret_cast<const TOKEN_USER*>(user_.data());
+        const auto* owner = reinterpret_cast<const TOKEN_OWNER*>(owner_.data());
+        return (!user_.empty() && ::EqualSid(user->User.Sid, sid)) ||
+               (!owner_.empty() && ::EqualSid(owner->Owner, sid));
+    }
+
+private:
+    static std::vector<unsigned char> Query(HANDLE token, TOKEN_INFORMATION_CLASS what)
+    {
+        DWORD size = 0;
+        ::GetTokenInformation(token, what, nullptr, 0, &size);
+        std::vector<unsigned char> data(size);
+        if (size == 0 || !::GetTokenInformation(token, what, data.data(), size, &size))
+            data.clear();
+        return data;
+    }
+
+    std::vector<unsigned char> user_;
+    std::vector<unsigned char> owner_;
+};
+
+// The file is this user's and no one has it open for writing: opened with
+// no write sharing, which a writer's handle refuses, and without following
+// a reparse point.
+bool IsLeftByMe(const std::wstring& path, const MySids& me, std::int64_t& modified)
+{
+    const Handle h(::CreateFileW(path.c_str(), GENERIC_READ | READ_CONTROL, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!h || ::GetFileType(h.get()) != FILE_TYPE_DISK)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (!::GetFileInformationByHandle(h.get(), &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        return false;
+    PSID owner = nullptr;
+    LocalMemory descriptor;
+    if (::GetSecurityInfo(h.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                          descriptor.put()) != ERROR_SUCCESS ||
+        !me.Own(owner))
+        return false;
+    ULARGE_INTEGER ticks {};
+    ticks.LowPart = info.ftLastWriteTime.dwLowDateTime;
+    ticks.HighPart = info.ftLastWriteTime.dwHighDateTime;
+    // 100 ns ticks since 1601 to seconds since 1970.
+    modified = static_cast<std::int64_t>(ticks.QuadPart / 10000000u) - 11644473600;
+    return true;
+}
+
+// The refusals a save meets only while some other process has the old file
+// open for a moment: Wine, like Windows for a handle without delete
+// sharing, does not rename over an open file.
+bool HeldForAMoment(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
+
+// The old file's discretionary access list, for the new one to take.
+// Unsupported where the volume keeps none (FAT): there is nothing to keep.
+// Wine answers from the Unix mode and takes a new list back as a mode, which
+// is what the file then keeps.
+void CopyAccessList(const std::wstring& from, const std::wstring& to)
+{
+    DWORD size = 0;
+    ::GetFileSecurityW(from.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    if (size == 0) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION || error == ERROR_CALL_NOT_IMPLEMENTED)
+            return;
+        ThrowError(error);
+    }
+    std::vector<unsigned char> descriptor(size);
+    if (!::GetFileSecurityW(from.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), size, &size))
+        ThrowLastError();
+    if (!::SetFileSecurityW(to.c_str(), DACL_SECURITY_INFORMATION, descriptor.data())) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION && error != ERROR_CALL_NOT_IMPLEMENTED)
+            ThrowError(error);
+    }
+}
+
+// The marks a user sets that a new file of the settings takes over. The
+// read-only one never gets this far: such a file is not replaced.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
 // Others may read the file while we hold it, never write it.
 class WindowsFileSystem final : public FileSystem {
 public:
     std::unique_ptr<RawFile> OpenRead(const std::string& path) override
     {
-        HANDLE h = ::CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE)
-            ThrowLastError();
-        return std::make_unique<WindowsFile>(h);
+        return std::make_unique<WindowsFile>(OpenFile(path, GENERIC_READ, OPEN_EXISTING));
     }
 
-    std::unique_ptr<RawFile> OpenWrite(const std::string& path) override
+    std::unique_ptr<InPlaceFile> OpenInPlace(const std::string& path) override
     {
-        HANDLE h = ::CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE)
-            ThrowLastError();
-        return std::make_unique<WindowsFile>(h);
+        return std::make_unique<WindowsInPlaceFile>(OpenFile(path, GENERIC_WRITE, OPEN_EXISTING));
     }
 
+    TemporaryFile CreateTemporary(const std::string& prefix) override
+    {
+        // Held with no write sharing while it is written, so that a start
+        // cleaning up after a kill can tell a live write from a dead one.
+        for (int attempt = 0;; ++attempt) {
+            std::string path = prefix + UniqueSuffix();
+            Handle h(::CreateFileW(Cp1251ToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (!h) {
+                const DWORD error = ::GetLastError();
+                if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && attempt < 100)
+                    continue;
+                ThrowError(error);
+            }
+            return {std::move(path), std::make_unique<WindowsFile>(std::move(h))};
+        }
+    }
+
+    std::vector<LeftTemporary> LeftTemporaries(const std::string& prefix) override
+    {
+        std::vector<LeftTemporary> left;
+        const std::wstring wide = Cp1251ToWide(prefix);
+        const auto slash = wide.find_last_of(L"\\/:");
+        const std::wstring folder = slash == std::wstring::npos ? std::wstring() : wide.substr(0, slash + 1);
+        const std::wstring start = wide.substr(folder.size());
+        WIN32_FIND_DATAW data {};
+        const Search search(::FindFirstFileExW((wide + L"*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                               nullptr, 0));
+        if (!search)
+            return left;
+        const MySids me;
+        do {
+            // The pattern matches short names too; only the long one counts.
+            const std::wstring name = data.cFileName;
+            if (name.size() < start.size() ||
+                ::CompareStringOrdinal(name.c_str(), static_cast<int>(start.size()), start.c_str(),
+                                       static_cast<int>(start.size()), TRUE) != CSTR_EQUAL)
+                continue;
+            if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+                continue;
+            std::int64_t modified = 0;
+            if (IsLeftByMe(folder + name, me, modified))
+                left.push_back({WideToCp1251(folder + name), modified});
+        } while (::FindNextFileW(search.get(), &data));
+        return left;
+    }
+
+    // Windows' links (junctions, symbolic links) are the administrator's
+    // business; the settings file is written where its name says.
+    std::string WriteTarget(const std::string& path) override { return path; }
+
+    // Not ReplaceFileW: Wine's renames the old file away, deletes it and only
+    // then renames the new one, so a kill in between leaves no settings file.
+    // A rename over the old file is one step on both.
     void Replace(const std::string& source, const std::string& target) override
     {
-        const std::wstring from = WidePath(source), to = WidePath(target);
-        // ReplaceFileW keeps the old file's attributes and security; it needs
-        // an old file, and a first write has none.
-        if (::GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES) {
-            if (::ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
-                return;
-            if (::GetLastError() != ERROR_FILE_NOT_FOUND)
+        const std::wstring from = Cp1251ToWide(source), to = Cp1251ToWide(target);
+        const DWORD attributes = Attributes(to);
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                throw InOutError(5);
+            CopyAccessList(to, from);
+            const DWORD kept = attributes & kKeptAttributes;
+            if (!::SetFileAttributesW(from.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL))
                 ThrowLastError();
         }
-        if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            ThrowLastError();
+        for (int attempt = 0;; ++attempt) {
+            if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                return;
+            const DWORD error = ::GetLastError();
+            // A reader (another instance at its start) holds the file for
+            // well under a millisecond; a lasting refusal is reported.
+            if (attempt >= 20 || !HeldForAMoment(error) || Attributes(to) == INVALID_FILE_ATTRIBUTES)
+                ThrowError(error);
+            ::Sleep(10);
+        }
     }
 
-    void Remove(const std::string& path) noexcept override { ::DeleteFileW(WidePath(path).c_str()); }
+    void Remove(const std::string& path) noexcept override { ::DeleteFileW(Cp1251ToWide(path).c_str()); }
 
     void CheckMayWrite(const std::string& path) override
     {
-        const DWORD attributes = Attributes(path);
+        if (NamesAWindowsDevice(path))
+            throw InOutError(5);
+        const std::wstring wide = Cp1251ToWide(path);
+        const DWORD attributes = Attributes(wide);
         if (attributes == INVALID_FILE_ATTRIBUTES)
             return;  // nothing there, or nothing to see: opening it will tell
         if (attributes & FILE_ATTRIBUTE_DIRECTORY)
@@ -159,18 +423,19 @@ public:
         // An administrator's open could pass over the attribute's meaning.
         if (attributes & FILE_ATTRIBUTE_READONLY)
             throw ReadOnlyFileError();
-        const Handle h(::CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        const Handle h(::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (h.get() == INVALID_HANDLE_VALUE) {
+        if (!h) {
             if (::GetLastError() == ERROR_FILE_NOT_FOUND)
                 return;
             ThrowLastError();
         }
+        RefuseAnythingButAFile(h.get());
     }
 
     bool FileExists(const std::string& path) noexcept override
     {
-        const DWORD attributes = Attributes(path);
+        const DWORD attributes = Attributes(Cp1251ToWide(path));
         return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
     }
 
@@ -179,33 +444,33 @@ public:
         // Looked up by name: systems before the known folders have none, and
         // there the root of C: is writable anyway.
         const auto query = reinterpret_cast<KnownFolderPath>(
-            reinterpret_cast<void*>(shell_.Find("SHGetKnownFolderPath")));
+            reinterpret_cast<void*>(shell_ ? ::GetProcAddress(shell_.get(), "SHGetKnownFolderPath") : nullptr));
         if (!query)
             return std::nullopt;
         ShellString folder;
-        if (FAILED(query(kRoamingAppData, 0, nullptr, folder.out())) || !folder.get() || !*folder.get())
+        if (FAILED(query(kRoamingAppData, 0, nullptr, folder.put())) || !folder.get() || !*folder.get())
             return std::nullopt;
-        const std::u16string wide(folder.get(), folder.get() + ::lstrlenW(folder.get()));
+        const std::wstring wide = folder.get();
         // The program's paths are Windows-1251; a folder whose name that
         // cannot spell is no place it could find again.
-        std::string path = Utf16ToCp1251(wide);
-        if (Cp1251ToUtf16(path) != wide)
+        std::string path = WideToCp1251(wide);
+        if (Cp1251ToWide(path) != wide)
             return std::nullopt;
         return path;
     }
 
     void CreateFolder(const std::string& path) override
     {
-        const std::wstring wide = WidePath(path);
+        const std::wstring wide = Cp1251ToWide(path);
         if (::CreateDirectoryW(wide.c_str(), nullptr))
             return;
         const DWORD error = ::GetLastError();
         if (error == ERROR_ALREADY_EXISTS) {
-            const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+            const DWORD attributes = Attributes(wide);
             if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
                 return;
         }
-        throw InOutError(static_cast<int>(error));
+        ThrowError(error);
     }
 
     std::string ChildPath(const std::string& folder, const std::string& name) const override
@@ -216,7 +481,7 @@ public:
     }
 
 private:
-    Library shell_{L"shell32.dll"};
+    Library shell_{::LoadLibraryW(L"shell32.dll")};
 };
 
 }  // namespace

@@ -14,6 +14,7 @@ TEST(Cp1251, EveryByteSurvivesTheRoundTripThroughUtf16)
         if (b != 0x98)  // the one byte the code page leaves unassigned
             all.push_back(static_cast<char>(b));
     EXPECT_EQ(Utf16ToCp1251(Cp1251ToUtf16(all)), all);
+    EXPECT_EQ(WideToCp1251(Cp1251ToWide(all)), all);
 }
 
 TEST(Cp1251, KnownWordsMapToTheirLetters)
@@ -22,6 +23,9 @@ TEST(Cp1251, KnownWordsMapToTheirLetters)
     EXPECT_EQ(Utf16ToCp1251(u"Занято"), "\xC7\xE0\xED\xFF\xF2\xEE");
     EXPECT_EQ(Utf16ToCp1251(u"Ёё№"), "\xA8\xB8\xB9");
     EXPECT_EQ(Utf16ToCp1251(u"日本"), "??");  // no such letters in the code page
+    EXPECT_EQ(Cp1251ToWide("c:\\\xCF\xE0\xEF\xEA\xE0"), L"c:\\Папка");
+    // Beyond the 16-bit range where wchar_t reaches it: no wrap onto a letter.
+    EXPECT_EQ(WideToCp1251(std::wstring(1, static_cast<wchar_t>(sizeof(wchar_t) > 2 ? 0x10041 : 0xD800))), "?");
 }
 
 // A typed key: its byte, or nothing where the code page has no such

@@ -2,7 +2,7 @@
 
 #include "app/AppRules.h"
 #include "app/WindowDescription.h"
-#include "win32/WideText_win.h"
+#include "base/Cp1251.h"
 #include "win32/Resources_win.h"
 
 namespace marlune::win {
@@ -22,7 +22,7 @@ std::wstring ModuleTitle(HINSTANCE instance)
         }
         path.resize(path.size() * 2);
     }
-    return Widen(ApplicationTitle(Narrow(path)));
+    return Cp1251ToWide(ApplicationTitle(WideToCp1251(path)));
 }
 
 // While a box of ours is open the main window steps down from always-on-top
@@ -137,11 +137,11 @@ void Application::Modal(const std::wstring& text, UINT flags)
     ::MessageBoxW(nullptr, text.c_str(), title_.c_str(), flags | MB_TASKMODAL | MB_SETFOREGROUND);
 }
 
-void Application::ShowMessage(const std::string& text) { Modal(Widen(text), MB_OK); }
+void Application::ShowMessage(const std::string& text) { Modal(Cp1251ToWide(text), MB_OK); }
 
 void Application::ShowException(std::exception_ptr error)
 {
-    Modal(Widen(ErrorBoxText(ExceptionText(error))), MB_OK | MB_ICONERROR);
+    Modal(Cp1251ToWide(ErrorBoxText(ExceptionText(error))), MB_OK | MB_ICONERROR);
 }
 
 LRESULT Application::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)

@@ -7,7 +7,7 @@
 
 #include "base/Exceptions.h"
 #include "app/TypeAhead.h"
-#include "win32/WideText_win.h"
+#include "base/Cp1251.h"
 
 namespace marlune::win {
 
@@ -65,12 +65,12 @@ std::string ComboBox::Item(std::int32_t index) const
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
     const LRESULT got = Ask(CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
     text.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
-    return Narrow(text);
+    return WideToCp1251(text);
 }
 
 void ComboBox::Append(const std::string& text)
 {
-    const std::wstring wide = Widen(text);
+    const std::wstring wide = Cp1251ToWide(text);
     const LRESULT r = ::SendMessageW(combo_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
     if (r == CB_ERR || r == CB_ERRSPACE)
         throw OutOfResources(kUnableToInsertLine);
@@ -103,7 +103,7 @@ EditState ComboBox::Edit() const
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
     const int got = ::GetWindowTextW(edit_, text.data(), length + 1);
     text.resize(static_cast<std::size_t>(std::max(got, 0)));
-    edit.text = Narrow(text);
+    edit.text = WideToCp1251(text);
     DWORD start = 0, end = 0;
     ::SendMessageW(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     edit.selStart = std::min<std::size_t>(start, edit.text.size());
@@ -115,7 +115,7 @@ void ComboBox::SetEdit(const EditState& edit)
 {
     if (!edit_)
         return;
-    ::SetWindowTextW(edit_, Widen(edit.text).c_str());
+    ::SetWindowTextW(edit_, Cp1251ToWide(edit.text).c_str());
     ::SendMessageW(edit_, EM_SETSEL, static_cast<WPARAM>(edit.selStart),
                    static_cast<LPARAM>(edit.selStart + edit.selLength));
 }

@@ -7,7 +7,7 @@
 #include "app/WindowDescription.h"
 #include "win32/Resources_win.h"
 #include "win32/ScreenDpi_win.h"
-#include "win32/WideText_win.h"
+#include "base/Cp1251.h"
 
 namespace marlune::win {
 
@@ -30,7 +30,7 @@ bool FaceIs(HFONT font, const char* face)
     const Selection selected = Select(dc.get(), font);
     wchar_t actual[LF_FACESIZE] = {};
     ::GetTextFaceW(dc.get(), LF_FACESIZE, actual);
-    return ::lstrcmpiW(actual, Widen(face).c_str()) == 0;
+    return ::lstrcmpiW(actual, Cp1251ToWide(face).c_str()) == 0;
 }
 
 // The described face, or its stand-in where the system lacks it.
@@ -44,10 +44,10 @@ Font MakeFont(const FontDescription& d, int height)
     lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
     lf.lfQuality = DEFAULT_QUALITY;
     lf.lfPitchAndFamily = DEFAULT_PITCH;
-    std::wcsncpy(lf.lfFaceName, Widen(d.face).c_str(), LF_FACESIZE - 1);
+    std::wcsncpy(lf.lfFaceName, Cp1251ToWide(d.face).c_str(), LF_FACESIZE - 1);
     Font font(::CreateFontIndirectW(&lf));
     if (font && !FaceIs(font.get(), d.face)) {
-        std::wcsncpy(lf.lfFaceName, Widen(d.fallbackFace).c_str(), LF_FACESIZE - 1);
+        std::wcsncpy(lf.lfFaceName, Cp1251ToWide(d.fallbackFace).c_str(), LF_FACESIZE - 1);
         Font fallback(::CreateFontIndirectW(&lf));
         if (fallback)
             font = std::move(fallback);
@@ -86,7 +86,7 @@ void MainForm::Create()
 {
     RegisterWindowClass(instance_, kClassName, kWindowIcon, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
 
-    ::CreateWindowExW(kExStyle, kClassName, Widen(kWindowCaption).c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+    ::CreateWindowExW(kExStyle, kClassName, Cp1251ToWide(kWindowCaption).c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                       100, 100, app_.Handle(), nullptr, instance_, this);
     if (!hwnd_)
         throw Exception("The main window cannot be created");
@@ -128,7 +128,7 @@ void MainForm::BuildControls(int dpi)
 
     std::size_t labelCount = 0;
     for (const auto& c : kControls) {
-        const std::wstring text = Widen(c.text);
+        const std::wstring text = Cp1251ToWide(c.text);
         const int x = S(c.left), y = S(c.top), w = S(c.width), h = S(c.height);
         switch (c.kind) {
         case ControlKind::GroupBox: {

@@ -1,12 +1,12 @@
 #include "win32/SingleInstance_win.h"
 
 #include "win32/Application_win.h"
-#include "win32/WideText_win.h"
+#include "base/Cp1251.h"
 
 namespace marlune::win {
 
 InstanceMutex::InstanceMutex(const std::string& name)
-    : handle_(::CreateMutexW(nullptr, FALSE, Widen(name).c_str()))
+    : handle_(::CreateMutexW(nullptr, FALSE, Cp1251ToWide(name).c_str()))
 {
     TakeOver(0);
 }

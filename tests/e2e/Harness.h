@@ -47,8 +47,16 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 // ---- files -------------------------------------------------------------
 std::optional<Bytes> ReadBytes(const std::wstring& path);
 void WriteBytes(const std::wstring& path, const Bytes& bytes);
-// Removes the settings file, or the folder standing in its place.
+// Removes the settings file, or the folder standing in its place, and the
+// temporary files and folders of its saves beside it.
 void RemoveSettings();
+// The names in the folder of `prefix` that start with its last part: files
+// and folders alike, "." and ".." aside.
+std::vector<std::wstring> NamesStartingWith(const std::wstring& prefix);
+// Where the saves of `path` write their temporary files first: the prefix of
+// their names, and the fixed name older versions used.
+std::wstring TemporaryPrefix(const std::wstring& path);
+std::vector<std::wstring> Temporaries(const std::wstring& path);
 std::optional<FILETIME> LastWriteTime(const std::wstring& path);
 // Printable form of file bytes for failure messages.
 std::string Escaped(const Bytes& bytes);

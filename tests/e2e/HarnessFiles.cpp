@@ -48,10 +48,43 @@ void RemovePlace(const std::wstring& path) {
 }
 }  // namespace
 
+std::vector<std::wstring> NamesStartingWith(const std::wstring& prefix) {
+  std::vector<std::wstring> names;
+  const auto slash = prefix.find_last_of(L"\\/");
+  const std::wstring folder = slash == std::wstring::npos ? L"" : prefix.substr(0, slash + 1);
+  const std::wstring start = prefix.substr(folder.size());
+  WIN32_FIND_DATAW data{};
+  HANDLE search = FindFirstFileW((prefix + L"*").c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name != L"." && name != L".." && name.size() >= start.size() &&
+        CompareStringOrdinal(name.c_str(), static_cast<int>(start.size()), start.c_str(),
+                             static_cast<int>(start.size()), TRUE) == CSTR_EQUAL)
+      names.push_back(folder + name);
+  } while (FindNextFileW(search, &data));
+  FindClose(search);
+  return names;
+}
+
+std::wstring TemporaryPrefix(const std::wstring& path) { return path + L".new"; }
+std::vector<std::wstring> Temporaries(const std::wstring& path) { return NamesStartingWith(TemporaryPrefix(path)); }
+
+namespace {
+void RemoveTemporaries(const std::wstring& path) {
+  for (const std::wstring& left : Temporaries(path)) {
+    // A folder a test put there may hold a file to keep it from going.
+    for (const std::wstring& inner : NamesStartingWith(left + L"\\")) RemovePlace(inner);
+    RemovePlace(left);
+  }
+}
+}  // namespace
+
 void RemoveSettings() {
   // Both places: a file the user's own place still held would win at the next start.
   RemoveUserSettings();
   RemovePlace(kSettingsPath);
+  RemoveTemporaries(kSettingsPath);
 }
 
 std::optional<FILETIME> LastWriteTime(const std::wstring& path) {
@@ -91,7 +124,7 @@ std::wstring UserSettingsPath() { return UserSettingsFolder() + L"\\Marlune.log"
 void RemoveUserSettings() {
   const std::wstring file = UserSettingsPath();
   RemovePlace(file);
-  DeleteFileW((file + L".new").c_str());
+  RemoveTemporaries(file);
   RemoveDirectoryW(UserSettingsFolder().c_str());
 }
 

@@ -2,11 +2,17 @@
 //
 //   marlune_meter soak  [--ticks N] [--seconds S] [--every S]
 //   marlune_meter bench [--seconds S] [--rounds R]
+//   marlune_meter choose [--list ID]
 //
 // soak:  interval 1 ms from the settings file; runs until N ticks (100000) have
 //        passed at the rate the system's timer gives, or S seconds; prints
 //        memory and handle figures along the way; fails when a box appeared,
 //        the process ended or the reading is wrong at the end.
+// choose: for scripts/killloop-wine.sh: starts the program on the settings
+//        file as it is, prints "choosing" and then, as fast as the program
+//        takes them, alternates the list (UnitList) between its first two
+//        entries as a list tells its window of a choice, so that every
+//        choice is a save; until the program is gone.
 // bench: interval 100 ms; CPU time per tick of Marlune.exe and of the two
 //        reference programs, each ticking alone for S seconds (6) in each of
 //        R rounds (5): the paint-only one (the two paint steps alone) and the
@@ -406,11 +412,37 @@ int Bench(int argc, char** argv) {
 
 }  // namespace
 
+int Choose(int argc, char** argv) {
+  const int id = std::atoi(Arg(argc, argv, "--list", "102"));
+  Marlune m;
+  if (!Started(m)) return 1;
+  HWND form = m.form();
+  HWND list = m.control(id);
+  if (!list) {
+    std::printf("FAIL: no list %d\n", id);
+    return 1;
+  }
+  std::printf("choosing\n");
+  long long choices = 0;
+  for (int entry = 0; m.running(); entry ^= 1) {
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(list, CB_SETCURSEL, entry, 0, SMTO_ABORTIFHUNG, 2000, &answer) ||
+        !SendMessageTimeoutW(form, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list),
+                             SMTO_ABORTIFHUNG, 2000, &answer))
+      break;
+    ++choices;
+  }
+  std::printf("choices %lld\n", choices);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IONBF, 0);
+  if (argc >= 2 && std::strcmp(argv[1], "choose") == 0) return Choose(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "soak") == 0) return Soak(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "bench") == 0) return Bench(argc, argv);
   std::fprintf(stderr,
-               "usage: marlune_meter soak [--ticks N] [--seconds S] [--every S] | bench [--seconds S] [--rounds R]\n");
+               "usage: marlune_meter soak [--ticks N] [--seconds S] [--every S] | bench [--seconds S] [--rounds R] | "
+               "choose [--list ID]\n");
   return 2;
 }

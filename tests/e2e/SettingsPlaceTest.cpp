@@ -28,8 +28,8 @@ class SettingsPlace : public E2E {
     return WaitUntil([&] { return ReadBytes(UserSettingsPath()) == SettingsText(lines); }, 5s);
   }
   static void ExpectNoTemporaries() {
-    EXPECT_FALSE(ReadBytes(std::wstring(kSettingsPath) + L".new")) << "a temporary was left in C:\\";
-    EXPECT_FALSE(ReadBytes(UserSettingsPath() + L".new")) << "a temporary was left in the user's folder";
+    EXPECT_TRUE(Temporaries(kSettingsPath).empty()) << "a temporary was left in C:\\";
+    EXPECT_TRUE(Temporaries(UserSettingsPath()).empty()) << "a temporary was left in the user's folder";
   }
 };
 
