@@ -1,6 +1,7 @@
 #include "settings/FileSystem_posix.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
@@ -15,6 +16,7 @@
 #include "base/ConfigHome_posix.h"
 #include "base/Exceptions.h"
 #include "base/FileDescriptor_posix.h"
+#include "settings/TemporaryName.h"
 
 namespace marlune {
 
@@ -171,26 +173,17 @@ std::string NameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Eight letters or digits no one can guess, for a name of our own.
+// A suffix no one can guess, for a name of our own.
 std::string UniqueSuffix()
 {
-    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    unsigned char random[8] = {};
-    if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
-        // Early in boot the pool may not be ready; the exclusive creation
-        // still keeps the name ours, this only spreads the attempts.
+    std::array<unsigned char, 8> random{};
+    if (::getrandom(random.data(), random.size(), GRND_NONBLOCK) != static_cast<ssize_t>(random.size())) {
+        // Early in boot the pool may not be ready.
         timespec now {};
         ::clock_gettime(CLOCK_MONOTONIC, &now);
-        std::uint64_t mix = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(::getpid()) << 32);
-        for (auto& byte : random) {
-            mix = mix * 6364136223846793005u + 1442695040888963407u;
-            byte = static_cast<unsigned char>(mix >> 56);
-        }
+        random = SpreadSeed(static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(::getpid()) << 32));
     }
-    std::string suffix;
-    for (const unsigned char byte : random)
-        suffix.push_back(kChars[byte % (sizeof kChars - 1)]);
-    return suffix;
+    return TemporarySuffix(random);
 }
 
 void SyncFolder(const std::string& folder)

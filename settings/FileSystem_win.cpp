@@ -3,6 +3,7 @@
 #include <ntsecapi.h>
 #include <objbase.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "base/Exceptions.h"
 #include "settings/DeviceName.h"
 #include "settings/FileSystem.h"
+#include "settings/TemporaryName.h"
 
 namespace marlune {
 namespace {
@@ -197,24 +199,14 @@ private:
 // Eight letters or digits no one can guess, for a name of our own.
 std::string UniqueSuffix()
 {
-    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    unsigned char random[8] = {};
-    if (!::RtlGenRandom(random, sizeof random)) {
-        // The exclusive creation keeps the name ours whatever; this only
-        // spreads the attempts of processes started together.
+    std::array<unsigned char, 8> random{};
+    if (!::RtlGenRandom(random.data(), static_cast<ULONG>(random.size()))) {
         LARGE_INTEGER now {};
         ::QueryPerformanceCounter(&now);
-        std::uint64_t mix = static_cast<std::uint64_t>(now.QuadPart) ^
-                            (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 32);
-        for (auto& byte : random) {
-            mix = mix * 6364136223846793005u + 1442695040888963407u;
-            byte = static_cast<unsigned char>(mix >> 56);
-        }
+        random = SpreadSeed(static_cast<std::uint64_t>(now.QuadPart) ^
+                            (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 32));
     }
-    std::string suffix;
-    for (const unsigned char byte : random)
-        suffix.push_back(kChars[byte % (sizeof kChars - 1)]);
-    return suffix;
+    return TemporarySuffix(random);
 }
 
 // The names whose owner makes a file this user's: the user itself and the

@@ -1,6 +1,8 @@
 #pragma once
 // The names of the temporary files a save writes beside the settings file.
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 namespace marlune {
@@ -12,5 +14,29 @@ inline std::string TemporaryPrefixFor(const std::string& target) { return target
 // The start of the names that earlier runs may have left beside target,
 // the single fixed name older versions used included.
 inline std::string LeftTemporaryPrefixFor(const std::string& target) { return target + ".new"; }
+
+// The suffix of a temporary name: eight letters or digits from eight random
+// bytes, so that no one can guess the name before it exists.
+inline std::string TemporarySuffix(const std::array<unsigned char, 8>& random)
+{
+    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string suffix;
+    for (const unsigned char byte : random)
+        suffix.push_back(kChars[byte % (sizeof kChars - 1)]);
+    return suffix;
+}
+
+// Eight bytes spread from a seed (a clock and the process number), where the
+// system has no random bytes to give: the exclusive creation still keeps the
+// name ours, this only spreads the attempts of processes started together.
+inline std::array<unsigned char, 8> SpreadSeed(std::uint64_t seed)
+{
+    std::array<unsigned char, 8> bytes{};
+    for (auto& byte : bytes) {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        byte = static_cast<unsigned char>(seed >> 56);
+    }
+    return bytes;
+}
 
 }  // namespace marlune

@@ -30,18 +30,11 @@ struct WindowLists {
     {
     }
 
+    // In ListId order, as the list table has them.
     ComboList& List(ListId id)
     {
-        switch (id) {
-        case ListId::Drive: return drive;
-        case ListId::Unit: return unit;
-        case ListId::UsedOrFree: return usedOrFree;
-        case ListId::Background: return background;
-        case ListId::TextColour: return textColour;
-        case ListId::Interval:
-        case ListId::None: break;
-        }
-        return interval;
+        ComboList* const lists[] = {&drive, &unit, &usedOrFree, &background, &textColour, &interval};
+        return *lists[static_cast<std::size_t>(id)];
     }
 
     MemoryList drive, unit, usedOrFree, background, textColour, interval;
