@@ -8,7 +8,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
 cd "$root"
 
-step() { printf '\n=== %s\n' "$*"; }
+# Each step says when it starts, so that a slow one shows in the log.
+step() { printf '\n=== %s (at %d s)\n' "$*" "$SECONDS"; }
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 
@@ -49,5 +50,5 @@ skipped=$(( $(grep -c '(Skipped)' "$log" || true) \
           + $(grep -oE '^\[  SKIPPED \] [0-9]+ tests?' "$log" | awk '{s+=$4} END{print s+0}') ))
 second=$(grep -oE '^e2e: [0-9]+ passed, [0-9]+ passed only on a second run' "$log" | awk '{s+=$4} END{print s+0}')
 retried=$(grep -oE '^linux-e2e retries: [0-9]+' "$log" | awk '{s+=$3} END{print s+0}')
-printf '\nall suites: %d passed, 0 failed, %d skipped, %d passed only on a second run, %d actions retried\n' \
-  "$((passed - $(grep -c '(Skipped)' "$log" || true)))" "$skipped" "$second" "$retried"
+printf "\nall suites: %d passed, 0 failed, %d skipped, %d passed only on a second run, %d actions retried, in %d s\n" \
+  "$((passed - $(grep -c "(Skipped)" "$log" || true)))" "$skipped" "$second" "$retried" "$SECONDS"
