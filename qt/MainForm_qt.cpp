@@ -5,7 +5,6 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -16,6 +15,7 @@
 
 #include "app/AppRules.h"
 #include "disk/DriveTable.h"
+#include "qt/ProgramIcon_qt.h"
 #include "qt/QtColour_qt.h"
 #include "qt/QtText_qt.h"
 
@@ -56,7 +56,7 @@ MainForm::MainForm(Boxes& boxes) : QWidget(nullptr, kWindowFlags), boxes_(boxes)
     setWindowTitle(QString::fromLatin1(kWindowCaption));
     // The taskbar entry bears the application title, as on Windows.
     setWindowIconText(boxes_.Title());
-    setWindowIcon(QIcon(QStringLiteral(":/icons/program.png")));
+    setWindowIcon(ProgramIcon());
 
     const QScreen* screen = QGuiApplication::primaryScreen();
     BuildControls(screen ? screen->logicalDotsPerInchY() : 96.0);
