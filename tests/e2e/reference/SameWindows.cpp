@@ -19,7 +19,7 @@
 
 #include "FullTickCalls.h"
 #include "TimerLoop.h"
-#include "app/FormDescription.h"
+#include "app/WindowDescription.h"
 
 namespace {
 
