@@ -1,7 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/AppRules.h"
-#include "disk/ReadingText.h"
+#include "app/TickRules.h"
 #include "disk/ScanDrives.h"
 #include "overlay/Painter.h"
 #include "settings/ParseInteger.h"
@@ -23,14 +23,8 @@ void MainWindow::EraseLastReading(Colour back) { painter_.EraseLast(back); }
 
 void MainWindow::OnTick()
 {
-    // One look at the background list a tick: the erase and the new reading
-    // are painted on the same colour.
-    const Colour back = BackgroundColour(c_.background.ItemIndex());
-    EraseLastReading(back);
-    const Colour text = TextColour(c_.textColour.ItemIndex());
-    const std::string reading = BuildReadingText(c_.drive.SelectedText(), c_.usedOrFree.ItemIndex(),
-                                                 c_.unit.ItemIndex(), s_.drives, s_.regional);
-    painter_.Paint(reading, text, back);
+    RunTick(ReadTickInputs(c_.drive, c_.unit, c_.usedOrFree, c_.background, c_.textColour), painter_, s_.drives,
+            s_.regional);
 }
 
 void MainWindow::SetIntervalFromList()

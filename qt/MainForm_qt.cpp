@@ -5,17 +5,14 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
-#include <QTimerEvent>
 #include <QWindowStateChangeEvent>
-
-#include <climits>
 
 #include "app/AppRules.h"
 #include "disk/DriveTable.h"
+#include "qt/ProgramIcon_qt.h"
 #include "qt/QtColour_qt.h"
 #include "qt/QtText_qt.h"
 
@@ -56,14 +53,15 @@ MainForm::MainForm(Boxes& boxes) : QWidget(nullptr, kWindowFlags), boxes_(boxes)
     setWindowTitle(QString::fromLatin1(kWindowCaption));
     // The taskbar entry bears the application title, as on Windows.
     setWindowIconText(boxes_.Title());
-    setWindowIcon(QIcon(QStringLiteral(":/icons/program.png")));
+    setWindowIcon(ProgramIcon());
 
     const QScreen* screen = QGuiApplication::primaryScreen();
     BuildControls(screen ? screen->logicalDotsPerInchY() : 96.0);
 
     PlatformServices services{MakePlatformSpaceQuery(), MakePlatformFileSystem(), MakePlatformRegionalSettings(),
                               PlatformSettingsPath()};
-    TimerDevice& device = *this;
+    tick_ = std::make_unique<ThreadedTick>(lists_, screen_, *services.drives, *services.regional, boxes_);
+    TimerDevice& device = *tick_;
     core_ = std::make_unique<WindowCore>(
         FrontEndPieces{{lists_[0], lists_[1], lists_[2], lists_[3], lists_[4], lists_[5]},
                        screen_,
@@ -75,13 +73,14 @@ MainForm::MainForm(Boxes& boxes) : QWidget(nullptr, kWindowFlags), boxes_(boxes)
 
     core_->Guarded([this] { core_->Window().OnCreate(); });
     core_->Guarded([this] { ShowDrivePlaces(); });
+    tick_->Publish();
     // The first control in tab order has the focus when the window first shows.
     lists_[0]->setFocus(Qt::OtherFocusReason);
 }
 
 MainForm::~MainForm()
 {
-    timer_.stop();
+    tick_->End();
     core_.reset();
 }
 
@@ -166,35 +165,6 @@ void MainForm::ShowDrivePlaces()
 
 void MainForm::ShowAtStart() { showMinimized(); }
 
-void MainForm::Tick()
-{
-    ++ticks_;
-    core_->Tick(
-        [this] {
-            // What the tick painted shows even when its draw failed half way.
-            struct Present {
-                OverlayScreen& screen;
-                ~Present()
-                {
-                    try {
-                        screen.EndTick();
-                    } catch (...) {
-                    }
-                }
-            } present{screen_};
-            screen_.BeginTick();
-            core_->Window().OnTick();
-        });
-}
-
-void MainForm::Start(std::uint32_t intervalMs)
-{
-    interval_ = static_cast<int>(std::min<std::uint32_t>(intervalMs, INT_MAX));
-    timer_.start(interval_, Qt::PreciseTimer, this);
-}
-
-void MainForm::Stop() noexcept { timer_.stop(); }
-
 void MainForm::Centre()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -204,14 +174,6 @@ void MainForm::Centre()
     const QSize outer = frameGeometry().size();
     const WindowPlace place = CentredPlace(area.width(), area.height(), outer.width(), outer.height());
     move(area.left() + place.left, area.top() + place.top);
-}
-
-void MainForm::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() == timer_.timerId())
-        Tick();
-    else
-        QWidget::timerEvent(event);
 }
 
 void MainForm::changeEvent(QEvent* event)
@@ -232,7 +194,7 @@ void MainForm::closeEvent(QCloseEvent* event)
 {
     // Nothing to save: every choice was saved when it was made.
     event->accept();
-    timer_.stop();
+    tick_->End();
     QCoreApplication::quit();
 }
 

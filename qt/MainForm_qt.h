@@ -4,7 +4,6 @@
 // error shows in the error box and the program goes on.
 
 #include <QPushButton>
-#include <QBasicTimer>
 #include <QWidget>
 
 #include <array>
@@ -16,10 +15,11 @@
 #include "qt/Boxes_qt.h"
 #include "qt/ComboBox_qt.h"
 #include "qt/Screen_qt.h"
+#include "qt/ThreadedTick_qt.h"
 
 namespace marlune::qt {
 
-class MainForm final : public QWidget, private TimerDevice {
+class MainForm final : public QWidget {
 public:
     // Builds the window and its controls, starts the timer, then runs the
     // creation handler. Nothing is shown.
@@ -33,20 +33,14 @@ public:
     QPushButton& AboutButton() { return *button_; }
     OverlayScreen& Overlay() { return screen_; }
     // The running timer's interval in milliseconds; -1 while it is stopped.
-    int TickInterval() const { return timer_.isActive() ? interval_ : -1; }
-    int Ticks() const noexcept { return ticks_; }
+    int TickInterval() const { return tick_->Interval(); }
+    int Ticks() const noexcept { return tick_->Ticks(); }
 
 protected:
     void changeEvent(QEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // TimerDevice
-    void Start(std::uint32_t intervalMs) override;
-    void Stop() noexcept override;
-
-    void Tick();
     void BuildControls(double dpi);
     void ShowDrivePlaces();
     void Centre();
@@ -54,15 +48,13 @@ private:
     Boxes& boxes_;
     std::array<ComboBox*, 6> lists_{};  // drive, unit, used or free, background, text colour, interval
     QPushButton* button_ = nullptr;
-    // The tick comes straight from the event loop, without a signal between.
-    QBasicTimer timer_;
-    int interval_ = 0;
-
     OverlayScreen screen_;
     std::unique_ptr<WindowCore> core_;
+    // The timer and the tick, on a thread of their own; made before the core,
+    // whose timer they are, and gone before it, whose services they use.
+    std::unique_ptr<ThreadedTick> tick_;
 
     bool placed_ = false;
-    int ticks_ = 0;
 };
 
 }  // namespace marlune::qt

@@ -88,10 +88,10 @@ void PaintFrame(QPainter& painter, const OverlayFrame& frame, QPoint origin, Tex
     }
 }
 
-OverlayWindow::OverlayWindow(TextCache& texts)
+OverlayWindow::OverlayWindow()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput |
                            Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint),
-      texts_(texts), connection_(X11Connection())
+      connection_(X11Connection())
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
@@ -102,7 +102,7 @@ OverlayWindow::OverlayWindow(TextCache& texts)
     setWindowTitle(QStringLiteral("Marlune overlay"));
 }
 
-void OverlayWindow::Present(const OverlayFrame& frame)
+void OverlayWindow::Present(const OverlayFrame& frame, const QImage& image)
 {
     if (frame.Empty()) {
         // A tick that painted nothing leaves the screen as it was.
@@ -112,6 +112,7 @@ void OverlayWindow::Present(const OverlayFrame& frame)
     }
     if (!(frame == shown_) || !isVisible()) {
         shown_ = frame;
+        image_ = image;
         const QRect bounds = ToQRect(frame.Bounds());
         if (geometry() != bounds)
             setGeometry(bounds);
@@ -148,14 +149,32 @@ void OverlayWindow::Raise()
 void OverlayWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const OverlayRect b = shown_.Bounds();
-    PaintFrame(painter, shown_, QPoint(b.left, b.top), texts_);
+    painter.drawImage(0, 0, image_);
+}
+
+Colour DesktopColour(SystemColourId id)
+{
+    const QPalette palette = QGuiApplication::palette();
+    const QPalette::ColorRole role = id == SystemColourId::Desktop ? QPalette::Window : QPalette::WindowText;
+    return FromQColor(palette.color(QPalette::Active, role));
+}
+
+ScreenFacts CurrentScreenFacts()
+{
+    ScreenFacts facts;
+    if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+        facts.available = true;
+        facts.width = primary->geometry().width();
+    }
+    facts.desktop = DesktopColour(SystemColourId::Desktop);
+    facts.windowText = DesktopColour(SystemColourId::WindowText);
+    return facts;
 }
 
 // One paint step: measures the text and adds its box to the tick's frame.
 class OverlaySurface final : public ScreenSurface {
 public:
-    OverlaySurface(OverlayScreen& screen, const QScreen& primary) : screen_(screen), geometry_(primary.geometry()) {}
+    OverlaySurface(OverlayScreen& screen, const QRect& primary) : screen_(screen), geometry_(primary) {}
 
     std::int32_t ScreenWidth() const override { return geometry_.width(); }
 
@@ -176,7 +195,11 @@ private:
     QRect geometry_;
 };
 
-OverlayScreen::OverlayScreen() : texts_(OverlayFont(PrimaryDpi())) {}
+OverlayScreen::OverlayScreen()
+    : texts_(OverlayFont(PrimaryDpi())), tryX_(QGuiApplication::platformName() == QStringLiteral("xcb"))
+{
+}
+
 OverlayScreen::~OverlayScreen() = default;
 
 std::unique_ptr<ScreenSurface> OverlayScreen::Acquire()
@@ -184,35 +207,86 @@ std::unique_ptr<ScreenSurface> OverlayScreen::Acquire()
     const QScreen* primary = QGuiApplication::primaryScreen();
     if (primary == nullptr)
         throw InvalidOperation(kCanvasNoDrawing);
-    return std::make_unique<OverlaySurface>(*this, *primary);
+    return std::make_unique<OverlaySurface>(*this, primary->geometry());
 }
 
-Colour OverlayScreen::SystemColourValue(SystemColourId id) const
+Colour OverlayScreen::SystemColourValue(SystemColourId id) const { return DesktopColour(id); }
+
+void OverlayScreen::Replay(const PaintSteps& steps)
 {
-    // The desktop has no colour table of its own: the application palette,
-    // which follows the desktop's colour scheme, stands in for it.
-    const QPalette palette = QGuiApplication::palette();
-    const QPalette::ColorRole role = id == SystemColourId::Desktop ? QPalette::Window : QPalette::WindowText;
-    return FromQColor(palette.color(QPalette::Active, role));
+    BeginTick();
+    if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+        OverlaySurface surface(*this, primary->geometry());
+        for (const auto& step : steps)
+            surface.PaintText(step.x, step.y, step.text, step.textRgb, step.backRgb);
+    }
+    EndTick();
 }
 
 void OverlayScreen::EndTick()
 {
-    if (!window_ && pending_.Empty())
+    if (!shownOnce_ && pending_.Empty())
         return;
+    const bool changed = !pending_.Empty() && (!shownOnce_ || !(pending_ == last_));
+    if (changed) {
+        last_ = pending_;
+        shownOnce_ = true;
+    }
+    {
+        const std::lock_guard lock(xMutex_);
+        if (tryX_ && !x_) {
+            // Only a screen of plain pixels at their own size: anything else
+            // goes through the toolkit, which knows how to scale.
+            const QScreen* primary = QGuiApplication::primaryScreen();
+            if (primary && primary->devicePixelRatio() == 1)
+                x_ = XcbOverlay::Open();
+            tryX_ = x_ != nullptr;
+        }
+        if (x_) {
+            if (changed)
+                x_->Show(Render(pending_), pending_);
+            else
+                x_->Raise();
+            return;
+        }
+    }
     if (!window_)
-        window_ = std::make_unique<OverlayWindow>(texts_);
-    window_->Present(pending_);
+        window_ = std::make_unique<OverlayWindow>();
+    if (changed)
+        window_->Present(pending_, Render(pending_));
+    else if (window_->isVisible())
+        window_->Raise();
+}
+
+void OverlayScreen::Raise()
+{
+    if (RaiseX())
+        return;
+    if (window_ && window_->isVisible())
+        window_->Raise();
+}
+
+bool OverlayScreen::RaiseX()
+{
+    const std::lock_guard lock(xMutex_);
+    if (!x_ || !x_->Mapped())
+        return false;
+    x_->Raise();
+    return true;
 }
 
 QImage OverlayScreen::Render(const OverlayFrame& frame)
 {
     const OverlayRect b = frame.Bounds();
-    QImage image(std::max(b.width, 1), std::max(b.height, 1), QImage::Format_RGB32);
-    image.fill(Qt::black);
-    QPainter painter(&image);
-    PaintFrame(painter, frame, QPoint(b.left, b.top), texts_);
-    return image;
+    const QSize size(std::max(b.width, 1), std::max(b.height, 1));
+    if (canvas_.size() != size)
+        canvas_ = QImage(size, QImage::Format_RGB32);
+    canvas_.fill(Qt::black);
+    {
+        QPainter painter(&canvas_);
+        PaintFrame(painter, frame, QPoint(b.left, b.top), texts_);
+    }
+    return canvas_;
 }
 
 }  // namespace marlune::qt

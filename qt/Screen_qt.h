@@ -3,7 +3,9 @@
 // that survives a compositor, so the reading lives in a small override-
 // redirect window at the overlay position: above all windows, without input,
 // focus or taskbar entry, raised on every tick. The window keeps its pixels,
-// so a tick that paints what the window already shows only raises it.
+// so a tick that paints what the window already shows only raises it. On X11
+// that window is a bare one on a connection of its own, which the tick's
+// thread may raise; elsewhere a widget.
 
 #include <QFont>
 #include <QImage>
@@ -11,11 +13,14 @@
 #include <QWidget>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
-#include "qt/OverlayFrame_qt.h"
+#include "app/RecordingScreen.h"
 #include "overlay/Screen.h"
+#include "qt/OverlayFrame_qt.h"
+#include "qt/XcbOverlay_qt.h"
 
 struct xcb_connection_t;
 
@@ -49,9 +54,11 @@ void PaintFrame(QPainter& painter, const OverlayFrame& frame, QPoint origin, Tex
 
 class OverlayWindow final : public QWidget {
 public:
-    explicit OverlayWindow(TextCache& texts);
-    // Shows the frame and raises the window; repaints only what changed.
-    void Present(const OverlayFrame& frame);
+    OverlayWindow();
+    // Shows the frame, drawn in the image, and raises the window; repaints
+    // only what changed.
+    void Present(const OverlayFrame& frame, const QImage& image);
+    void Raise();
     const OverlayFrame& Shown() const noexcept { return shown_; }
     int Repaints() const noexcept { return repaints_; }
 
@@ -59,13 +66,19 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void Raise();
-
-    TextCache& texts_;
     xcb_connection_t* connection_;  // null off X11
     OverlayFrame shown_;
+    QImage image_;
     int repaints_ = 0;
 };
+
+// The colour that stands for a system colour: the desktop has no colour
+// table of its own, so the application palette, which follows the desktop's
+// colour scheme, stands in for it. On the window's thread.
+Colour DesktopColour(SystemColourId id);
+// The primary screen's width and the system colours, for a tick on another
+// thread. On the window's thread.
+ScreenFacts CurrentScreenFacts();
 
 class OverlayScreen final : public Screen {
 public:
@@ -78,23 +91,40 @@ public:
     std::unique_ptr<ScreenSurface> Acquire() override;
     Colour SystemColourValue(SystemColourId id) const override;
 
-    // A tick's paint steps collect between these; the end shows them.
+    // A tick's paint steps collect between these; the end shows them. On the
+    // window's thread.
     void BeginTick() { pending_.Clear(); }
     void EndTick();
+    // Paints the steps another thread wrote down, as one tick.
+    void Replay(const PaintSteps& steps);
+    // Raises what is shown. On the window's thread.
+    void Raise();
+    // Raises the bare X window from any thread; false when there is none
+    // shown (the widget, or nothing yet), which only the window's thread
+    // may raise.
+    bool RaiseX();
 
     // What the paint steps since BeginTick made, and its pixels as the window
-    // paints them (for checks that compare the screen with it).
+    // shows them (for checks that compare the screen with it).
     const OverlayFrame& Pending() const noexcept { return pending_; }
     QImage Render(const OverlayFrame& frame);
     TextCache& Texts() noexcept { return texts_; }
-    // Null until the first tick has painted.
+    // The window off X11 (and where the X server's pixels are not 32-bit
+    // BGRX); null until the first tick has shown it there.
     OverlayWindow* Window() noexcept { return window_.get(); }
 
 private:
     friend class OverlaySurface;
+
     TextCache texts_;
     OverlayFrame pending_;
+    OverlayFrame last_;  // what the last tick showed
+    bool shownOnce_ = false;
+    bool tryX_;
+    std::mutex xMutex_;  // the X window may be raised from the tick's thread
+    std::unique_ptr<XcbOverlay> x_;  // guarded by xMutex_
     std::unique_ptr<OverlayWindow> window_;
+    QImage canvas_;  // kept, so that its paint engine is made once
 };
 
 }  // namespace marlune::qt

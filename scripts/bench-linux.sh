@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# The native Marlune beside conky on one private Xvfb with openbox, both
-# refreshing every 100 ms for the same seconds (20 by default): CPU per tick of
-# each and of the X server, RSS, USS and private dirty memory, and their
-# ratios, and beside them a floor: a minimal C program making the same wake,
-# volume query and raise request (tests/linux-e2e/floor.c). With --soak, a
-# 1 ms interval for 100,000 ticks (or TICKS), printing memory as it goes.
-# Figures only: nothing passes or fails.
+# The native Marlune, a floor and conky side by side on one private Xvfb with
+# openbox, all refreshing every 100 ms for the same seconds (20 by default).
+# The floor is a minimal C program making the same wake, volume query and
+# raise request (tests/linux-e2e/floor.c). Quiet ticks read a tmpfs of the
+# benchmark's own whose reading never changes; changed ticks read another one
+# written to all the time. It prints CPU per tick of each and of the X server,
+# RSS, USS and private dirty memory, each ratio to the floor and to conky, and
+# ends with four "ratio ...: R" lines for scripts. With --soak, a 1 ms interval
+# for 100,000 ticks (or TICKS), printing memory as it goes. Figures only:
+# nothing passes or fails. As root, so that it can mount its tmpfs.
 #
 #   scripts/bench-linux.sh [build-dir] [--seconds S] [--soak [TICKS]] [--every S]
 set -euo pipefail
@@ -25,6 +28,6 @@ sync "$marlune" 2>/dev/null || sync
 # The floor: the least a tick of this kind costs here, measured in the same run.
 floor="$build/marlune_bench_floor"
 if [ "$root/tests/linux-e2e/floor.c" -nt "$floor" ]; then
-  cc -O2 -o "$floor" "$root/tests/linux-e2e/floor.c" -lxcb || floor=
+  cc -O2 -o "$floor" "$root/tests/linux-e2e/floor.c" -lxcb
 fi
-exec python3 "$root/tests/linux-e2e/bench.py" "$marlune" ${floor:+--floor "$floor"} "$@"
+exec python3 "$root/tests/linux-e2e/bench.py" "$marlune" --floor "$floor" "$@"

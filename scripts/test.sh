@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the unit tests natively and under the address
-# and undefined-behaviour sanitizers, the checks of the Debian package and of
-# the Windows zip, a short fuzz run, and the end-to-end suites of the real
+# and undefined-behaviour sanitizers, the window tests and one end-to-end run
+# under the thread sanitizer, the checks of the Debian package and of the
+# Windows zip, a short fuzz run, and the end-to-end suites of the real
 # Marlune.exe under Wine and of the Linux program.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -25,6 +26,21 @@ step "unit tests (address and undefined-behaviour sanitizers)"
 CXX=clang++ cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DMARLUNE_SANITIZE=ON -DMARLUNE_BENCH=OFF >/dev/null
 cmake --build build/asan -j"$jobs"
 ctest --test-dir build/asan --output-on-failure -j"$jobs" | tee -a "$log"
+
+step "window tests and one start-tick-choose-close run under the thread sanitizer"
+CXX=clang++ CC=clang cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DMARLUNE_TSAN=ON -DMARLUNE_BENCH=OFF >/dev/null
+cmake --build build/tsan -j"$jobs"
+tsan_logs="$(mktemp -d)"
+export TSAN_OPTIONS="suppressions=$root/tests/tsan/suppressions.txt log_path=$tsan_logs/report exitcode=66"
+ctest --test-dir build/tsan --output-on-failure -j"$jobs" -R 'Qt\.|TickThread|TickClock' | tee -a "$log"
+tests/linux-e2e/run.sh build/tsan --filter Choice.SavedAtOnce | tee -a "$log"
+unset TSAN_OPTIONS
+if compgen -G "$tsan_logs/report*" >/dev/null; then
+  cat "$tsan_logs"/report* >&2
+  echo "the thread sanitizer reported the races above" >&2
+  exit 1
+fi
+rm -rf "$tsan_logs"
 
 step "benchmark (figures only)"
 build/native/bench/marlune_bench --benchmark_min_time=0.05 | tail -n +4

@@ -57,23 +57,22 @@ std::int32_t ComboBox::Count() const
 
 std::string ComboBox::Item(std::int32_t index) const
 {
-    if (index < 0 || index >= Count())
+    if (index < 0 || static_cast<std::size_t>(index) >= texts_.size())
         return {};
-    const LRESULT length = Ask(CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (length <= 0)
-        return {};
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    const LRESULT got = Ask(CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
-    text.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
-    return WideToCp1251(text);
+    return texts_[static_cast<std::size_t>(index)];
 }
 
 void ComboBox::Append(const std::string& text)
 {
     const std::wstring wide = Cp1251ToWide(text);
+    // What the control holds, as it reads back; made, and room for it taken,
+    // before the entry goes in, so that nothing can fail after.
+    std::string stored = WideToCp1251(wide);
+    texts_.reserve(texts_.size() + 1);
     const LRESULT r = ::SendMessageW(combo_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
     if (r == CB_ERR || r == CB_ERRSPACE)
         throw OutOfResources(kUnableToInsertLine);
+    texts_.push_back(std::move(stored));
 }
 
 std::int32_t ComboBox::ItemIndex() const

@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "base/ComboList.h"
 
@@ -52,6 +54,10 @@ private:
     HWND list_ = nullptr;
     WNDPROC controlProc_ = nullptr;  // the control's own procedure, under our subclass
     std::function<void()> onSelect_;
+    // The entries' texts in Windows-1251, as Append added them (the only way
+    // entries come in, none ever goes): every tick reads the drive list's
+    // selected text, and asking the control costs three messages.
+    std::vector<std::string> texts_;
 };
 
 }  // namespace marlune::win

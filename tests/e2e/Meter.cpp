@@ -13,12 +13,14 @@
 //        takes them, alternates the list (UnitList) between its first two
 //        entries as a list tells its window of a choice, so that every
 //        choice is a save; until the program is gone.
-// bench: interval 100 ms; CPU time per tick of Marlune.exe and of the two
+// bench: interval 100 ms; CPU time per tick of Marlune.exe and of the three
 //        reference programs, each ticking alone for S seconds (6) in each of
-//        R rounds (5): the paint-only one (the two paint steps alone) and the
+//        R rounds (5): the paint-only one (the two paint steps alone), the
 //        full-tick one (every call a tick must make: paint steps, space
-//        query, colour look-ups). The ratio to the full tick is what Marlune
-//        adds.
+//        query, colour look-ups) and the same-windows one (those calls from a
+//        timer of the program's windows, through a loop like the program's).
+//        The ratio to the full tick is what Marlune adds with its windows;
+//        the ratio to the same-windows one what it adds beyond them.
 #include "Harness.h"
 
 #include <psapi.h>
@@ -45,6 +47,9 @@ std::wstring ProgramPathOf(const wchar_t* variable, const wchar_t* fallback) {
 }
 std::wstring ReferencePath() { return ProgramPathOf(L"MARLUNE_REFERENCE", L"C:\\e2e\\marlune_reference.exe"); }
 std::wstring FullTickPath() { return ProgramPathOf(L"MARLUNE_FULLTICK", L"C:\\e2e\\marlune_fulltick.exe"); }
+std::wstring SameWindowsPath() {
+  return ProgramPathOf(L"MARLUNE_SAMEWINDOWS", L"C:\\e2e\\marlune_samewindows.exe");
+}
 
 struct Reference {
   PROCESS_INFORMATION pi{};
@@ -374,20 +379,24 @@ int Bench(int argc, char** argv) {
   const int interval = 100;
   const double seconds = std::max(2.0, std::atof(Arg(argc, argv, "--seconds", "6")));
   const int rounds = std::max(1, std::atoi(Arg(argc, argv, "--rounds", "5")));
-  const char* names[] = {"Marlune.exe", "paint-only reference", "full-tick reference"};
-  std::vector<double> perTick[3], ratioPaint, ratioFull;
+  constexpr int kPrograms = 4;
+  const char* names[kPrograms] = {"Marlune.exe", "paint-only reference", "full-tick reference",
+                                  "same-windows reference"};
+  std::vector<double> perTick[kPrograms], ratioPaint, ratioFull, ratioSame;
   std::printf("interval %d ms; %d rounds, each program alone for %.0f s a round after %.1f s of start-up\n", interval,
               rounds, seconds, kWarmUpMs / 1000.0);
   std::printf("CPU per tick by the host's accounting (/proc/<pid>/task/*/schedstat; Wine's GetProcessTimes has\n"
               "no figures for other processes):\n");
-  std::printf("%6s %14s %14s %14s   %s\n", "round", "Marlune.exe", "paint-only", "full-tick", "ratios to paint-only, full-tick");
+  std::printf("%6s %14s %14s %14s %14s   %s\n", "round", "Marlune.exe", "paint-only", "full-tick", "same-windows",
+              "ratios to paint-only, full-tick, same-windows");
   for (int r = 0; r < rounds; ++r) {
-    Alone got[3];
-    for (int k = 0; k < 3; ++k) {
-      const int which = (r + k) % 3;
+    Alone got[kPrograms];
+    for (int k = 0; k < kPrograms; ++k) {
+      const int which = (r + k) % kPrograms;
       if (which == 0) got[0] = MarluneAlone(interval, seconds);
       if (which == 1) got[1] = ReferenceAlone(ReferencePath(), L"paint-only", interval, seconds);
       if (which == 2) got[2] = ReferenceAlone(FullTickPath(), L"full-tick", interval, seconds);
+      if (which == 3) got[3] = ReferenceAlone(SameWindowsPath(), L"same-windows", interval, seconds);
       if (got[which].usPerTick < 0) {
         std::printf("FAIL: no figures for %s in round %d\n", names[which], r + 1);
         return 2;
@@ -396,17 +405,20 @@ int Bench(int argc, char** argv) {
     }
     ratioPaint.push_back(got[0].usPerTick / got[1].usPerTick);
     ratioFull.push_back(got[0].usPerTick / got[2].usPerTick);
-    std::printf("%6d %11.1f us %11.1f us %11.1f us   %.2f %.2f  (rates %.2f %.2f %.2f /s)\n", r + 1, got[0].usPerTick,
-                got[1].usPerTick, got[2].usPerTick, ratioPaint.back(), ratioFull.back(), got[0].rate, got[1].rate,
-                got[2].rate);
+    ratioSame.push_back(got[0].usPerTick / got[3].usPerTick);
+    std::printf("%6d %11.1f us %11.1f us %11.1f us %11.1f us   %.2f %.2f %.2f  (rates %.2f %.2f %.2f %.2f /s)\n", r + 1,
+                got[0].usPerTick, got[1].usPerTick, got[2].usPerTick, got[3].usPerTick, ratioPaint.back(),
+                ratioFull.back(), ratioSame.back(), got[0].rate, got[1].rate, got[2].rate, got[3].rate);
   }
-  const double m = Median(perTick[0]), p = Median(perTick[1]), f = Median(perTick[2]);
-  std::printf("median per tick: Marlune.exe %.1f us, paint-only reference %.1f us, full-tick reference %.1f us\n", m, p,
-              f);
+  const double m = Median(perTick[0]), p = Median(perTick[1]), f = Median(perTick[2]), w = Median(perTick[3]);
+  std::printf("median per tick: Marlune.exe %.1f us, paint-only reference %.1f us, full-tick reference %.1f us,"
+              " same-windows reference %.1f us\n", m, p, f, w);
   std::printf("ratio Marlune / paint-only reference: %.2f (median of the rounds' ratios %.2f)\n", m / p,
               Median(ratioPaint));
   std::printf("ratio Marlune / full-tick reference:  %.2f (median of the rounds' ratios %.2f)\n", m / f,
               Median(ratioFull));
+  std::printf("ratio Marlune / same-windows reference: %.2f (median of the rounds' ratios %.2f)\n", m / w,
+              Median(ratioSame));
   return 0;
 }
 

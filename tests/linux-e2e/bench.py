@@ -1,11 +1,14 @@
-"""The native Marlune beside conky on one private X server with openbox, both
-refreshing every 100 ms for the same seconds: CPU per tick of each process and
-of the X server, and memory. Figures only; nothing here passes or fails.
+"""The native Marlune beside a floor and conky on one private X server with
+openbox, all refreshing every 100 ms for the same seconds: CPU per tick of each
+process and of the X server, and memory. Figures only; nothing here passes or
+fails.
 
-    python3 bench.py MARLUNE [--seconds S] [--quiet] [--floor PROGRAM] [--soak [TICKS]]
+    python3 bench.py MARLUNE --floor PROGRAM [--seconds S] [--soak [TICKS]]
 
-With --floor, a minimal C program (floor.c: wake, query the volume, one raise
-request) is measured alone too, as the least such a tick costs here.
+The floor (floor.c: wake on a timer, query the volume, one raise request) is
+the least such a tick costs here. Quiet ticks read a tmpfs of the benchmark's
+own whose figure never moves; changed ticks read another that is written to
+all the time, beside the floor's quiet ticks.
 """
 
 import argparse
@@ -49,37 +52,6 @@ conky.text = [[${fs_free /}]]
 """
 
 
-class Counter:
-    """Counts one syscall of a process with perf, where perf may trace."""
-
-    def __init__(self, pid, event):
-        self.proc = None
-        self.path = None
-        if shutil.which("perf") is None:
-            return
-        self.path = f"/tmp/marlune-bench-perf-{os.getpid()}-{pid}.txt"
-        self.proc = subprocess.Popen(["perf", "stat", "-x,", "-e", event, "-p", str(pid), "-o", self.path],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(0.3)
-        if self.proc.poll() is not None:
-            self.proc = None
-
-    def stop(self):
-        if self.proc is None:
-            return None
-        self.proc.send_signal(2)
-        self.proc.wait(10)
-        try:
-            with open(self.path) as f:
-                for line in f:
-                    parts = line.strip().split(",")
-                    if len(parts) > 2 and parts[0].isdigit():
-                        return int(parts[0])
-        finally:
-            os.unlink(self.path)
-        return None
-
-
 class Subject:
     def __init__(self, name, argv, env, period_s):
         self.name, self.argv, self.env, self.period = name, argv, env, period_s
@@ -93,6 +65,7 @@ class Subject:
 
 
 WINDOW = 2.0  # seconds per sample: the median over windows stands up to bursts of other work
+PERIOD = 0.1  # every subject refreshes every 100 ms
 
 
 def median(values):
@@ -101,55 +74,47 @@ def median(values):
     return (v[n // 2] + v[(n - 1) // 2]) / 2 if n else 0.0
 
 
-def measure(x, subjects, seconds, count_ticks):
-    """Starts the subjects, waits, and measures them and the X server over `seconds`,
-    in windows of WINDOW seconds."""
+def measure(x, subjects, seconds):
+    """Starts the subjects, waits, and measures them and the X server over
+    `seconds`, in windows of WINDOW seconds. Nothing is attached to any of
+    them: ticks are counted from the wall clock and the nominal period, the
+    same for every subject, so no one pays for being watched."""
     for s in subjects:
         s.start(x)
     time.sleep(WARM_UP)
     for s in subjects:
         if s.proc.poll() is not None:
             raise RuntimeError(f"{s.name} ended at start (exit code {s.proc.returncode})")
-    counters = {s.name: Counter(s.proc.pid, "syscalls:sys_enter_statfs") for s in subjects if count_ticks(s)}
+    pids = {s.name: s.proc.pid for s in subjects}
+    pids["X"] = x.xvfb.pid
 
     def sample():
-        now = time.monotonic()
-        cpu = {s.name: (xsession.cpu_ns(s.proc.pid), xsession.stat_cpu_ns(s.proc.pid)) for s in subjects}
-        cpu["X"] = (xsession.cpu_ns(x.xvfb.pid), xsession.stat_cpu_ns(x.xvfb.pid))
-        return now, cpu
+        return time.monotonic(), {name: xsession.cpu_ns(pid) for name, pid in pids.items()}
 
     samples = [sample()]
     windows = max(1, int(round(seconds / WINDOW)))
     for _ in range(windows):
         time.sleep(seconds / windows)
         samples.append(sample())
-    (t0, first), (t1, last) = samples[0], samples[-1]
-    elapsed = t1 - t0
     result = {}
-    for s in subjects:
-        counted = counters[s.name].stop() if s.name in counters else None
-        nominal = elapsed / s.period
-        scale = counted / nominal if counted else 1.0  # the timer's real rate
-        per_tick = [(b[1][s.name][0] - a[1][s.name][0]) / ((b[0] - a[0]) / s.period * scale)
-                    for a, b in zip(samples, samples[1:])]
-        x_per_tick = [(b[1]["X"][0] - a[1]["X"][0]) / ((b[0] - a[0]) / s.period * scale)
-                      for a, b in zip(samples, samples[1:])]
-        result[s.name] = {
-            "cpu": last[s.name][0] - first[s.name][0],
-            "stat_cpu": last[s.name][1] - first[s.name][1],
-            "nominal": nominal,
-            "counted": counted,
-            "ticks": counted if counted else nominal,
+    for name in pids:
+        # CPU per 100 ms period in each window (for the X server: per tick of
+        # whatever runs beside it).
+        per_tick = [(b[1][name] - a[1][name]) / ((b[0] - a[0]) / PERIOD) for a, b in zip(samples, samples[1:])]
+        elapsed = samples[-1][0] - samples[0][0]
+        result[name] = {
+            "windows": per_tick,
             "median": median(per_tick),
             "low": min(per_tick),
             "high": max(per_tick),
-            "x_median": median(x_per_tick),
-            "mem": xsession.memory_kib(s.proc.pid),
+            "mean": (samples[-1][1][name] - samples[0][1][name]) / (elapsed / PERIOD),
         }
     for s in subjects:
+        if s.name in result:
+            result[s.name]["mem"] = xsession.memory_kib(s.proc.pid)
+    for s in subjects:
         s.stop()
-    xcpu = last["X"][0] - first["X"][0], last["X"][1] - first["X"][1]
-    return result, xcpu, elapsed
+    return result
 
 
 def us(ns):
@@ -157,12 +122,18 @@ def us(ns):
 
 
 def ratio(a, b):
-    return f"{a / b:.2f}" if b else "n/a"
+    return a / b if b else float("nan")
+
+
+def window_ratio(run, a, b):
+    """The median over the windows of a's CPU over b's in the same window:
+    side by side, a burst of other work on the machine hits both."""
+    return median([x / y for x, y in zip(run[a]["windows"], run[b]["windows"]) if y > 0])
 
 
 class ChangeCounter:
     """How often the megabyte figure of a volume changes, sampled every 100 ms
-    beside the run: a changed reading costs a new glyph layout and a repaint."""
+    beside the run."""
 
     def __init__(self, path):
         self.path, self.changes, self.samples = path, 0, 0
@@ -186,95 +157,140 @@ class ChangeCounter:
         return self.changes, self.samples
 
 
-def bench(marlune, seconds, quiet, floor=None):
+class Churn:
+    """Keeps the free space of a volume moving: every 50 ms a file on it grows
+    by one megabyte, and starts again from nothing at 32. Two ticks 100 ms
+    apart therefore never read the same megabyte figure."""
+
+    STEP = 1 << 20
+
+    def __init__(self, volume):
+        self.path = os.path.join(volume, "churn")
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    def _run(self):
+        block = b"\x5a" * self.STEP
+        size = 0
+        with open(self.path, "wb") as f:
+            while not self._stop.wait(0.05):
+                if size >= 32 * self.STEP:
+                    f.truncate(0)
+                    f.seek(0)
+                    size = 0
+                else:
+                    f.write(block)
+                    f.flush()
+                    size += self.STEP
+
+    def stop(self):
+        self._stop.set()
+        self._thread.join()
+
+
+def make_volume(path, mounted):
+    """A tmpfs of its own (as root), so that only what the benchmark does
+    there moves its free space; a plain folder otherwise."""
+    os.mkdir(path)
+    if os.geteuid() == 0 and subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64m", "tmpfs", path]).returncode == 0:
+        mounted.append(path)
+        return True
+    return False
+
+
+def config_home(work, name, volume):
+    config = os.path.join(work, name)
+    os.makedirs(os.path.join(config, "marlune"))
+    with open(os.path.join(config, "marlune", "Marlune.log"), "wb") as f:
+        f.write(settings_bytes(100))
+    with open(os.path.join(config, "marlune", "drives"), "w") as f:
+        f.write(f"C: {volume}\n")
+    return config
+
+
+def conky_rc(work, name, volume):
+    rc = os.path.join(work, name)
+    with open(rc, "w") as f:
+        f.write(CONKY_RC.replace("${fs_free /}", "${fs_free " + volume + "}"))
+    return rc
+
+
+def bench(marlune, seconds, floor):
     work = xsession.temp_dir("marlune-bench-")
-    volume = None
+    mounted = []
     try:
-        config = os.path.join(work, "config")
-        os.makedirs(os.path.join(config, "marlune"))
-        with open(os.path.join(config, "marlune", "Marlune.log"), "wb") as f:
-            f.write(settings_bytes(100))
-        watched = "/"
-        if quiet:
-            # A volume of its own whose reading never changes: the cost of a
-            # tick that only has to confirm what the screen shows.
-            volume = os.path.join(work, "volume")
-            os.mkdir(volume)
-            if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64m", "tmpfs", volume]).returncode != 0:
-                raise SystemExit("bench-linux: --quiet needs root to mount a tmpfs")
-            watched = volume
-        with open(os.path.join(config, "marlune", "drives"), "w") as f:
-            f.write(f"C: {watched}\n")
-        rc = os.path.join(work, "conky.conf")
-        with open(rc, "w") as f:
-            f.write(CONKY_RC)
-        env = {"XDG_CONFIG_HOME": config, "HOME": work, "LC_ALL": "C.UTF-8"}
-        m = Subject("marlune", [marlune], env, 0.1)
-        c = Subject("conky", ["conky", "-q", "-c", rc], env, 0.1)
-        is_marlune = lambda s: s.name == "marlune"
-        changes = ChangeCounter(watched)
+        quiet, changed = os.path.join(work, "quiet"), os.path.join(work, "changed")
+        own = make_volume(quiet, mounted) & make_volume(changed, mounted)
+        if not own:
+            print("bench-linux: not root, so no tmpfs of its own: the quiet volume is a plain folder whose reading "
+                  "other work on the machine may change", file=sys.stderr)
+        base = {"LC_ALL": "C.UTF-8", "HOME": work}
+
+        def subjects(volume, tag):
+            env = dict(base, XDG_CONFIG_HOME=config_home(work, "config-" + tag, volume))
+            return [Subject("marlune", [marlune], env, PERIOD),
+                    Subject("floor", [floor, quiet, "100"], env, PERIOD),
+                    Subject("conky", ["conky", "-q", "-c", conky_rc(work, "conky-" + tag + ".conf", volume)], env,
+                            PERIOD)]
+
+        quiet_counter = ChangeCounter(quiet)
         with xsession.XSession() as x:
-            idle, xidle, t_idle = measure(x, [], seconds, is_marlune)
-            alone_m, x_m, _ = measure(x, [m], seconds, is_marlune)
-            alone_c, x_c, _ = measure(x, [c], seconds, is_marlune)
-            both, x_both, _ = measure(x, [m, c], seconds, is_marlune)
-            alone_f = None
-            if floor:
-                f = Subject("floor", [floor, watched, "100"], env, 0.1)
-                alone_f, _, _ = measure(x, [f], seconds, lambda s: False)
-        changed, sampled = changes.stop()
-        report(seconds, xidle[0] / t_idle, alone_m, x_m, alone_c, x_c, both)
-        if alone_f:
-            fl, ac = alone_f["floor"], alone_c["conky"]
-            print(f"floor: a C program that wakes every 100 ms, queries {watched} and sends one raise request:")
-            print(f"  {'floor CPU per tick, alone':<30} {us(fl['median']):7.1f} µs ({us(fl['low']):.0f}-{us(fl['high']):.0f})"
-                  f"  mean {us(fl['cpu'] / fl['ticks']):6.1f}")
-            print(f"  ratio floor/conky              {ratio(fl['median'], ac['median'])} of the medians"
-                  f"   (marlune alone: {ratio(alone_m['marlune']['median'], ac['median'])})")
-        print(f"marlune's C: is {watched}; its megabyte figure changed at {changed} of {sampled} samples "
-              f"(every 100 ms over the whole benchmark)")
+            idle = measure(x, [], seconds)
+            side_quiet = measure(x, subjects(quiet, "quiet"), seconds)
+            churn = Churn(changed)
+            changed_counter = ChangeCounter(changed)
+            try:
+                side_changed = measure(x, subjects(changed, "changed"), seconds)
+            finally:
+                moved, sampled_changed = changed_counter.stop()
+                churn.stop()
+            alone = {s.name: measure(x, [s], seconds) for s in subjects(quiet, "alone")}
+        still, sampled_quiet = quiet_counter.stop()
+        report(seconds, idle, side_quiet, side_changed, alone)
+        print(f"quiet volume: its megabyte figure changed at {still} of {sampled_quiet} samples (every 100 ms); "
+              f"changed volume: at {moved} of {sampled_changed}")
+        q = side_quiet
+        print(f"ratio quiet tick marlune/floor: {window_ratio(q, 'marlune', 'floor'):.2f}")
+        print(f"ratio changed tick marlune/floor-quiet: {window_ratio(side_changed, 'marlune', 'floor'):.2f}")
+        print(f"ratio quiet tick marlune/conky: {window_ratio(q, 'marlune', 'conky'):.2f}")
+        print(f"ratio private dirty marlune/conky: {ratio(q['marlune']['mem']['dirty'], q['conky']['mem']['dirty']):.2f}")
     finally:
-        if volume:
+        for volume in mounted:
             subprocess.run(["umount", "-l", volume])
         xsession.remove_tree(work)
 
 
-def report(seconds, x_idle_ns_per_s, alone_m, x_m, alone_c, x_c, both):
-    bm, bc = both["marlune"], both["conky"]
-    am, ac = alone_m["marlune"], alone_c["conky"]
-    print(f"Marlune and conky, 100 ms each, {seconds:g} s per run. CPU of all threads from /proc/PID/task/*/schedstat:")
-    print(f"the median over {WINDOW:g}-s windows (lowest-highest), then the mean over the run and, in brackets,")
-    print(f"the mean from /proc/PID/stat utime+stime ({1000 // os.sysconf('SC_CLK_TCK')} ms resolution).")
+def report(seconds, idle, side_quiet, side_changed, alone):
+    print(f"marlune, the floor and conky, 100 ms each, {seconds:g} s per run. CPU of all threads from "
+          f"/proc/PID/task/*/schedstat,")
+    print(f"per tick: the median over {WINDOW:g}-s windows (lowest-highest) and the mean over the run. Ratios are")
+    print("the median over the windows of the two programs' CPU in the same window.")
+    print("floor: a C program that wakes on a timerfd, queries the quiet volume and sends one raise request.")
 
     def tick_line(label, r):
-        counted = f", {r['counted']} counted by statfs calls" if r["counted"] else ""
-        return (f"  {label:<30} {us(r['median']):7.1f} µs ({us(r['low']):.0f}-{us(r['high']):.0f})"
-                f"  mean {us(r['cpu'] / r['ticks']):6.1f}  [{us(r['stat_cpu'] / r['ticks']):6.1f}]"
-                f"  ({r['nominal']:.0f} nominal ticks{counted})")
+        return (f"  {label:<24} {us(r['median']):7.1f} µs ({us(r['low']):.0f}-{us(r['high']):.0f})"
+                f"  mean {us(r['mean']):6.1f}")
 
-    print("side by side:")
-    print(tick_line("marlune CPU per tick", bm))
-    print(tick_line("conky CPU per update", bc))
-    print(f"  ratio marlune/conky            {ratio(bm['median'], bc['median'])} of the medians,"
-          f" {ratio(bm['cpu'] / bm['ticks'], bc['cpu'] / bc['ticks'])} of the means   (goal: at most 0.20)")
-    print("each alone:")
-    print(tick_line("marlune CPU per tick", am))
-    print(tick_line("conky CPU per update", ac))
-    print(f"  {'X server per marlune tick':<30} {us(am['x_median']):7.1f} µs"
-          f"  mean {us(x_m[0] / am['ticks']):6.1f}  [{us(x_m[1] / am['ticks']):6.1f}]")
-    print(f"  {'X server per conky update':<30} {us(ac['x_median']):7.1f} µs"
-          f"  mean {us(x_c[0] / ac['ticks']):6.1f}  [{us(x_c[1] / ac['ticks']):6.1f}]")
-    print(f"  {'X server idle, per 100 ms':<30} {us(x_idle_ns_per_s * 0.1):7.1f} µs")
-    print(f"  ratio marlune/conky (X server) {ratio(am['x_median'], ac['x_median'])} of the medians,"
-          f" {ratio(x_m[0] / am['ticks'], x_c[0] / ac['ticks'])} of the means")
-    print("memory at the end of the side-by-side run (KiB):")
+    for title, run, note in (("quiet ticks (C: on a tmpfs whose reading does not change), side by side:", side_quiet,
+                              ""),
+                             ("changed ticks (C: on a tmpfs written every 50 ms), side by side; the floor stays on "
+                              "the quiet volume:", side_changed, "")):
+        print(title)
+        for name in ("marlune", "floor", "conky"):
+            print(tick_line(name, run[name]) + f"   /floor {window_ratio(run, name, 'floor'):5.2f}"
+                  f"   /conky {window_ratio(run, name, 'conky'):5.2f}")
+        print(tick_line("X server, all three", run["X"]))
+    print("each alone on the quiet volume (the X server's CPU per tick of that program):")
+    for name in ("marlune", "floor", "conky"):
+        r = alone[name]
+        print(tick_line(name, r[name]) + f"   X server {us(r['X']['median']):6.1f} µs")
+    print(f"  {'X server idle':<24} {us(idle['X']['median']):7.1f} µs per 100 ms")
+    print("memory at the end of the quiet side-by-side run (KiB):")
     print(f"  {'':<14}{'RSS':>10}{'USS':>10}{'Private_Dirty':>15}")
-    for name, r in (("marlune", bm), ("conky", bc)):
-        mem = r["mem"]
+    for name in ("marlune", "floor", "conky"):
+        mem = side_quiet[name]["mem"]
         print(f"  {name:<14}{mem['rss']:>10}{mem['uss']:>10}{mem['dirty']:>15}")
-    mm, mc = bm["mem"], bc["mem"]
-    print(f"  {'ratio':<14}{ratio(mm['rss'], mc['rss']):>10}{ratio(mm['uss'], mc['uss']):>10}"
-          f"{ratio(mm['dirty'], mc['dirty']):>15}   (goal: Private_Dirty ratio at most 1.00)")
 
 
 def soak(marlune, ticks, every_s):
@@ -358,12 +374,11 @@ def main():
     ap.add_argument("--seconds", type=float, default=20)
     ap.add_argument("--soak", nargs="?", type=int, const=100000, default=None, metavar="TICKS")
     ap.add_argument("--every", type=float, default=10, help="soak: seconds between memory lines")
-    ap.add_argument("--quiet", action="store_true", help="marlune's C: on a tmpfs of its own (root)")
-    ap.add_argument("--floor", help="the floor program built from floor.c, measured alone too")
+    ap.add_argument("--floor", required=True, help="the floor program built from floor.c")
     a = ap.parse_args()
     if a.soak:
         return soak(a.marlune, a.soak, a.every)
-    bench(a.marlune, a.seconds, a.quiet, a.floor)
+    bench(a.marlune, a.seconds, a.floor)
     return 0
 
 

@@ -1,5 +1,6 @@
 // The overlay window: its kind, its place, and that it shows what the
 // tick's paint steps made, repainting only when that changes.
+#include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPalette>
@@ -39,6 +40,7 @@ private slots:
     void unchangedTickOnlyRaises();
     void ticksPaintTheReadingInTheChosenColours();
     void boxesAreAsWideAsTheTextsAdvance();
+    void backgroundFollowsANewDesktopColourScheme();
 };
 
 void OverlayTest::initTestCase()
@@ -120,7 +122,9 @@ void OverlayTest::ticksPaintTheReadingInTheChosenColours()
     QCOMPARE(reading.backRgb, Rgb(std::uint8_t(window.red()), std::uint8_t(window.green()), std::uint8_t(window.blue())));
     for (const OverlayBox& box : frame.Boxes())
         QCOMPARE(box.backRgb, reading.backRgb);
-    QCOMPARE(Shown(*f.Form().Overlay().Window()), f.Form().Overlay().Render(frame));
+    // Drawn again by an overlay of the test's own: the form's draws on its tick thread.
+    OverlayScreen expected;
+    QCOMPARE(Shown(*f.Form().Overlay().Window()), expected.Render(frame));
 }
 
 #include "overlay_test.moc"
@@ -136,6 +140,24 @@ void OverlayTest::boxesAreAsWideAsTheTextsAdvance()
         QCOMPARE(screen.Texts().Get(text).width, metrics.horizontalAdvance(ToQString(text)));
         QCOMPARE(screen.Texts().Get(text).width, metrics.horizontalAdvance(ToQString(text)));  // and from the cache
     }
+}
+
+void OverlayTest::backgroundFollowsANewDesktopColourScheme()
+{
+    // "BG" is the desktop's colour as it is at the tick: a new colour scheme
+    // shows from a next tick on, though ticks run on a thread of their own.
+    FormFixture f(SettingsBytes("100"));
+    QTRY_VERIFY(f.Form().Overlay().Window() && !f.Form().Overlay().Window()->Shown().Empty());
+    struct Restore {
+        QPalette palette = QGuiApplication::palette();
+        ~Restore() { QApplication::setPalette(palette); }
+    } restore;
+    QPalette scheme = restore.palette;
+    scheme.setColor(QPalette::Window, QColor(10, 20, 30));
+    QApplication::setPalette(scheme);
+    QTRY_COMPARE(f.Form().Overlay().Window()->Shown().Boxes().back().backRgb, Rgb(10, 20, 30));
+    for (const OverlayBox& box : f.Form().Overlay().Window()->Shown().Boxes())
+        QCOMPARE(box.backRgb, Rgb(10, 20, 30));
 }
 
 int RunOverlayTest(int argc, char** argv)

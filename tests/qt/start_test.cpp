@@ -1,5 +1,6 @@
 // The main window's start, its place on the screen and its keyboard order.
 #include <QApplication>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@ class StartTest : public QObject {
     Q_OBJECT
 private slots:
     void startsMinimizedWithItsDescription();
+    void windowIconIsTheDesktopsPicture();
     void firstRestoreCentresLaterOnesKeepThePlace();
     void tabVisitsTheControlsInDescriptionOrder();
     void listsShowTheLoadedSettings();
@@ -173,6 +175,25 @@ void StartTest::entryTextsFollowTheList()
     QCOMPARE(list.Item(0), std::string());
     list.Append("F:");
     QCOMPARE(list.Item(0), std::string("F:"));
+}
+
+void StartTest::windowIconIsTheDesktopsPicture()
+{
+    // The compiled pixels and the installed 32 px PNG come from one picture:
+    // the window shows what the desktop's launcher shows, pixel for pixel.
+    // Both are compared premultiplied, as a pixmap keeps its pixels, so that
+    // the soft edges' rounding back to straight alpha does not count.
+    FormFixture f;
+    const QImage png =
+        QImage(QStringLiteral(MARLUNE_DESKTOP_PNG_32)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QVERIFY(!png.isNull());
+    const QIcon icon = f.Form().windowIcon();
+    QVERIFY(!icon.isNull());
+    const QImage shown = icon.pixmap(png.size()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(shown.size(), png.size());
+    for (int y = 0; y < png.height(); ++y)
+        for (int x = 0; x < png.width(); ++x)
+            QCOMPARE(QString::number(shown.pixel(x, y), 16), QString::number(png.pixel(x, y), 16));
 }
 
 #include "start_test.moc"

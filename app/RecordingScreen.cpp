@@ -1,0 +1,45 @@
+#include "app/RecordingScreen.h"
+
+#include "base/Exceptions.h"
+
+namespace marlune {
+
+class RecordingSurface final : public ScreenSurface {
+public:
+    RecordingSurface(PaintSteps& steps, std::int32_t width) : steps_(steps), width_(width) {}
+    std::int32_t ScreenWidth() const override { return width_; }
+    void PaintText(std::int32_t x, std::int32_t y, std::string_view text, Colour textRgb, Colour backRgb) override
+    {
+        steps_.push_back({x, y, std::string(text), textRgb, backRgb});
+    }
+
+private:
+    PaintSteps& steps_;
+    std::int32_t width_;
+};
+
+void RecordingScreen::SetFacts(const ScreenFacts& facts)
+{
+    const std::lock_guard lock(mutex_);
+    facts_ = facts;
+}
+
+std::unique_ptr<ScreenSurface> RecordingScreen::Acquire()
+{
+    std::int32_t width = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        if (!facts_.available)
+            throw InvalidOperation(kCanvasNoDrawing);
+        width = facts_.width;
+    }
+    return std::make_unique<RecordingSurface>(steps_, width);
+}
+
+Colour RecordingScreen::SystemColourValue(SystemColourId id) const
+{
+    const std::lock_guard lock(mutex_);
+    return id == SystemColourId::Desktop ? facts_.desktop : facts_.windowText;
+}
+
+}  // namespace marlune
