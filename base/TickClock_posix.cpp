@@ -52,7 +52,7 @@ public:
     }
 
 private:
-    bool Set(const itimerspec& spec) noexcept { return ::timerfd_settime(timer_.get(), 0, &spec, nullptr) == 0; }
+    bool Set(const itimerspec& when) noexcept { return ::timerfd_settime(timer_.get(), 0, &when, nullptr) == 0; }
 
     FileDescriptor timer_;
     std::atomic<bool> interrupted_{false};

@@ -67,9 +67,9 @@ class Tally:
         self.samples = []         # a few bad files, to show
 
 
-def prepare(base, spec, tag):
+def prepare(base, setup, tag):
     """A settings folder as the case wants it: (run, folder, path, env, user, foreign files)."""
-    user, folder_mode, file_owner, file_mode, foreign, _ = spec
+    user, folder_mode, file_owner, file_mode, foreign, _ = setup
     run = os.path.join(base, tag)
     config = os.path.join(run, "config")
     folder = os.path.join(config, "marlune")

@@ -58,8 +58,8 @@ def reader(path, seconds):
 
 
 def run_case(build, base, name, seconds):
-    spec = CASES[name]
-    run, folder, path, env, user, _ = killloop.prepare(base, spec, name)
+    setup = CASES[name]
+    run, folder, path, env, user, _ = killloop.prepare(base, setup, name)
     marlune = os.path.join(build, "marlune")
     xs = [xsession.XSession() for _ in LISTS]
     savers = []
