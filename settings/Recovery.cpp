@@ -43,8 +43,9 @@ bool IsWholeSettingsText(std::string_view bytes)
     return ends == 6;
 }
 
-void RecoverSettingsFile(FileSystem& fs, const std::string& path)
+bool RecoverSettingsFile(FileSystem& fs, const std::string& path)
 {
+    bool putBack = false;
     try {
         const std::string target = fs.WriteTarget(path);
         auto left = fs.LeftTemporaries(LeftTemporaryPrefixFor(target));
@@ -53,7 +54,7 @@ void RecoverSettingsFile(FileSystem& fs, const std::string& path)
         const std::string legacy = LeftTemporaryPrefixFor(target), prefix = TemporaryPrefixFor(target);
         std::erase_if(left, [&](const LeftTemporary& t) { return t.path != legacy && t.path.rfind(prefix, 0) != 0; });
         if (left.empty())
-            return;
+            return false;
         if (!fs.FileExists(target)) {
             std::stable_sort(left.begin(), left.end(),
                              [](const LeftTemporary& a, const LeftTemporary& b) { return a.modified > b.modified; });
@@ -67,6 +68,7 @@ void RecoverSettingsFile(FileSystem& fs, const std::string& path)
                     continue;
                 }
                 left.erase(it);
+                putBack = true;
                 break;
             }
         }
@@ -75,6 +77,7 @@ void RecoverSettingsFile(FileSystem& fs, const std::string& path)
     } catch (...) {
         // Whatever is left stays; the load goes on as if nothing had been found.
     }
+    return putBack;
 }
 
 }  // namespace marlune

@@ -17,6 +17,7 @@ bool IsWholeSettingsText(std::string_view bytes);
 // When the settings file at path (or where its link points) is missing, puts
 // back the newest whole temporary file of ours beside it; then removes every
 // other temporary file earlier runs left there. Best effort: never throws.
-void RecoverSettingsFile(FileSystem& fs, const std::string& path);
+// Whether a file was put back.
+bool RecoverSettingsFile(FileSystem& fs, const std::string& path);
 
 }  // namespace marlune

@@ -75,10 +75,10 @@ void LoadSettings(const SettingsFile& settings, const SettingsTargets& targets)
     TextFile file(settings.fs);
     SettingsPlaces places = FindSettingsPlaces(settings.fs, settings.path);
     // A save killed before its rename left the last choice beside the file.
-    if (places.own)
-        RecoverSettingsFile(settings.fs, *places.own);
+    // Only a file put back at the user's own place changes which file is in use.
+    if (places.own && RecoverSettingsFile(settings.fs, *places.own))
+        places = FindSettingsPlaces(settings.fs, settings.path);
     RecoverSettingsFile(settings.fs, places.shared);
-    places = FindSettingsPlaces(settings.fs, settings.path);
     bool restored = false;
     try {
         ReadSettingsLines(file, places.inUse, lines);
