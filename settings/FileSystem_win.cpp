@@ -13,59 +13,19 @@
 #include "base/UniqueResource.h"
 #include "base/Exceptions.h"
 #include "settings/DeviceName.h"
+#include "settings/FileOwnership_win.h"
 #include "settings/FileSystem.h"
 #include "settings/TemporaryName.h"
 
 namespace marlune {
 namespace {
 
-// The codes the messages and the core know; the rest as the system gives them.
-int WindowsErrorCode(DWORD error) noexcept
-{
-    switch (error) {
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return kDiskFull;
-    default: return static_cast<int>(error);
-    }
-}
-
-[[noreturn]] void ThrowError(DWORD error) { throw InOutError(WindowsErrorCode(error)); }
-[[noreturn]] void ThrowLastError() { ThrowError(::GetLastError()); }
+using namespace winfile;
 
 // FOLDERID_RoamingAppData, spelled out so that no import library is needed.
 constexpr GUID kRoamingAppData = {0x3EB685DB, 0x65F9, 0x4CF6, {0xA0, 0x3A, 0xE3, 0xEF, 0x65, 0x72, 0x9F, 0x3D}};
 
-// The owners of what the system hands out, each closed exactly once.
-void FreeTaskMemory(PWSTR text) noexcept { ::CoTaskMemFree(text); }
-void UnloadModule(HMODULE module) noexcept { ::FreeLibrary(module); }
-void CloseKernelHandle(HANDLE h) noexcept { ::CloseHandle(h); }
-void EndSearch(HANDLE h) noexcept { ::FindClose(h); }
-void FreeLocal(PSECURITY_DESCRIPTOR p) noexcept { ::LocalFree(p); }
-HANDLE NoFileHandle() noexcept { return INVALID_HANDLE_VALUE; }
-
-// A string the shell allocated.
-using ShellString = UniqueResource<PWSTR, &FreeTaskMemory>;
-// A loaded module.
-using Library = UniqueResource<HMODULE, &UnloadModule>;
-// A file: a failed opening is INVALID_HANDLE_VALUE.
-using Handle = UniqueResource<HANDLE, &CloseKernelHandle, &NoFileHandle>;
-// A process token: a failed opening is null.
-using Token = UniqueResource<HANDLE, &CloseKernelHandle>;
-// A directory search.
-using Search = UniqueResource<HANDLE, &EndSearch, &NoFileHandle>;
-// Memory the security functions allocated.
-using LocalMemory = UniqueResource<PSECURITY_DESCRIPTOR, &FreeLocal>;
-
 using KnownFolderPath = HRESULT(WINAPI*)(REFGUID, DWORD, HANDLE, PWSTR*);
-
-// Closes the file and says whether that succeeded: what was written counts
-// as written only then.
-void CloseReporting(Handle& h)
-{
-    const HANDLE held = h.release();
-    if (held != INVALID_HANDLE_VALUE && !::CloseHandle(held))
-        ThrowLastError();
-}
 
 DWORD Attributes(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()); }
 
@@ -209,100 +169,10 @@ std::string UniqueSuffix()
     return TemporarySuffix(random);
 }
 
-// The names whose owner makes a file this user's: the user itself and the
-// owner the system gives what this user creates (on Windows the
-// Administrators group for an elevated run).
-class MySids {
-public:
-    MySids()
-    {
-        Token token;
-        if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put()))
-            return;
-        user_ = Query(token.get(), TokenUser);
-        owner_ = Query(token.get(), TokenOwner);
-    }
-
-    bool Own(PSID sid) const
-    {
-        if (!sid || !::IsValidSid(sid))
-            return false;
-        const auto* user = reinterpret_cast<const TOKEN_USER*>(user_.data());
-        const auto* owner = reinterpret_cast<const TOKEN_OWNER*>(owner_.data());
-        return (!user_.empty() && ::EqualSid(user->User.Sid, sid)) ||
-               (!owner_.empty() && ::EqualSid(owner->Owner, sid));
-    }
-
-private:
-    static std::vector<unsigned char> Query(HANDLE token, TOKEN_INFORMATION_CLASS what)
-    {
-        DWORD size = 0;
-        ::GetTokenInformation(token, what, nullptr, 0, &size);
-        std::vector<unsigned char> data(size);
-        if (size == 0 || !::GetTokenInformation(token, what, data.data(), size, &size))
-            data.clear();
-        return data;
-    }
-
-    std::vector<unsigned char> user_;
-    std::vector<unsigned char> owner_;
-};
-
-// The file is this user's and no one has it open for writing: opened with
-// no write sharing, which a writer's handle refuses, and without following
-// a reparse point.
-bool IsLeftByMe(const std::wstring& path, const MySids& me, std::int64_t& modified)
-{
-    const Handle h(::CreateFileW(path.c_str(), GENERIC_READ | READ_CONTROL, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!h || ::GetFileType(h.get()) != FILE_TYPE_DISK)
-        return false;
-    BY_HANDLE_FILE_INFORMATION info {};
-    if (!::GetFileInformationByHandle(h.get(), &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
-        return false;
-    PSID owner = nullptr;
-    LocalMemory descriptor;
-    if (::GetSecurityInfo(h.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                          descriptor.put()) != ERROR_SUCCESS ||
-        !me.Own(owner))
-        return false;
-    ULARGE_INTEGER ticks {};
-    ticks.LowPart = info.ftLastWriteTime.dwLowDateTime;
-    ticks.HighPart = info.ftLastWriteTime.dwHighDateTime;
-    // 100 ns ticks since 1601 to seconds since 1970.
-    modified = static_cast<std::int64_t>(ticks.QuadPart / 10000000u) - 11644473600;
-    return true;
-}
-
 // The refusals a save meets only while some other process has the old file
 // open for a moment: Wine, like Windows for a handle without delete
 // sharing, does not rename over an open file.
 bool HeldForAMoment(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
-
-// The old file's discretionary access list, for the new one to take.
-// Unsupported where the volume keeps none (FAT): there is nothing to keep.
-// Wine answers from the Unix mode and takes a new list back as a mode, which
-// is what the file then keeps.
-void CopyAccessList(const std::wstring& from, const std::wstring& to)
-{
-    DWORD size = 0;
-    ::GetFileSecurityW(from.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
-    if (size == 0) {
-        const DWORD error = ::GetLastError();
-        if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION || error == ERROR_CALL_NOT_IMPLEMENTED)
-            return;
-        ThrowError(error);
-    }
-    std::vector<unsigned char> descriptor(size);
-    if (!::GetFileSecurityW(from.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), size, &size))
-        ThrowLastError();
-    if (!::SetFileSecurityW(to.c_str(), DACL_SECURITY_INFORMATION, descriptor.data())) {
-        const DWORD error = ::GetLastError();
-        if (error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION && error != ERROR_CALL_NOT_IMPLEMENTED)
-            ThrowError(error);
-    }
-}
 
 // The marks a user sets that a new file of the settings takes over. The
 // read-only one never gets this far: such a file is not replaced.
