@@ -175,3 +175,17 @@ TEST(TickClockTest, InterruptWakesTheWaitWithoutATick)
     clock->Arm(1);
     EXPECT_TRUE(clock->Wait());
 }
+
+TEST(TickClockTest, ARestartForgetsAPeriodThatPassedBeforeIt)
+{
+    auto clock = MakePlatformTickClock();
+    clock->Arm(1);
+    std::this_thread::sleep_for(30ms);  // periods pass with nobody waiting
+    clock->Arm(60000);
+    std::thread waker([&] {
+        std::this_thread::sleep_for(50ms);
+        clock->Interrupt();
+    });
+    EXPECT_FALSE(clock->Wait());  // no tick left over from the old count
+    waker.join();
+}
