@@ -1,5 +1,7 @@
 // The program's entry: answer the command line, or build the main window,
 // run its creation handler, then the event loop until the window is closed.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -57,6 +59,9 @@ int main(int argc, char** argv)
     if (instance.handedOver)
         return 0;
 
+    // Every thread allocates from the one heap: a few small allocations a
+    // second do not need arenas of their own, each with its own dirty pages.
+    ::mallopt(M_ARENA_MAX, 1);
     // Before the toolkit starts its threads, so that none of them takes the
     // signals instead.
     qt::EndSignals endSignals;
