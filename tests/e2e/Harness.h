@@ -64,6 +64,8 @@ std::string Escaped(const Bytes& bytes);
 // ---- screen --------------------------------------------------------------
 COLORREF Pixel(int x, int y);
 int ScreenWidth();
+// The header of a device-independent bitmap; a negative height puts the top row first.
+BITMAPINFO DibHeader(int width, int height, WORD bitsPerPixel);
 int ScreenHeight();
 // Repaints the top right corner of the desktop so that a reading painted by an
 // earlier run is gone: a short-lived window over it makes the desktop redraw.

@@ -80,17 +80,22 @@ void PaintReading(const std::string& text, COLORREF textColour, COLORREF backgro
   ReleaseDC(nullptr, screen);
 }
 
+BITMAPINFO DibHeader(int width, int height, WORD bitsPerPixel) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = bitsPerPixel;
+  return bi;
+}
+
 namespace {
 // The screen's pixels in [x, x + w) × [y, y + h), row by row, in one copy.
 std::vector<DWORD> Grab(HDC screen, int x, int y, int w, int h) {
   std::vector<DWORD> out;
   if (w <= 0 || h <= 0) return out;
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;  // top-down
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
+  BITMAPINFO bi = DibHeader(w, -h, 32);
   void* bits = nullptr;
   HDC mem = CreateCompatibleDC(screen);
   HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
@@ -156,12 +161,7 @@ void Snapshot(const char* name) {
   const int w = ScreenWidth(), h = ScreenHeight();
   HDC screen = GetDC(nullptr);
   HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 24;
+  BITMAPINFO bi = DibHeader(w, h, 24);
   void* bits = nullptr;
   HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ old = SelectObject(mem, bmp);

@@ -21,12 +21,7 @@ struct Drawn {
 std::optional<Drawn> DrawProgramIcon(HMODULE exe, int size) {
   HICON icon = static_cast<HICON>(LoadImageW(exe, MAKEINTRESOURCEW(kProgramIconId), IMAGE_ICON, size, size, 0));
   if (!icon) return std::nullopt;
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = size;
-  bi.bmiHeader.biHeight = -size;  // top row first
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
+  BITMAPINFO bi = DibHeader(size, -size, 32);
   void* bits = nullptr;
   HDC dc = CreateCompatibleDC(nullptr);
   HBITMAP bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);

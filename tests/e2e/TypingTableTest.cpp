@@ -103,11 +103,7 @@ TEST_P(TypingTable, EndsWithTheEditTheSelectionAndTheLastChoice) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TypingTable, ::testing::ValuesIn(kTypingCases),
                          [](const ::testing::TestParamInfo<TypingCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.name; *p; ++p)
-                             if ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9'))
-                               name += *p;
-                           return name;
+                           return marlune::testing::TestNameOf(info.param);
                          });
 
 }  // namespace

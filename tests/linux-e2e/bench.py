@@ -21,14 +21,13 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xsession  # noqa: E402
+from saving import FREE, text  # noqa: E402
 
-FREE = "Свободно".encode("cp1251")
 WARM_UP = 3.0  # seconds after start before measuring: fonts, first paints
 
 
 def settings_bytes(interval_ms):
-    lines = [b"C:", b"Mb", FREE, b"Black", b"Lime", str(interval_ms).encode()]
-    return b"".join(l + b"\r\n" for l in lines)
+    return text([b"C:", b"Mb", FREE, b"Black", b"Lime", str(interval_ms).encode()])
 
 
 CONKY_RC = """conky.config = {

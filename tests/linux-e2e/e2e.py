@@ -31,6 +31,7 @@ from runner import (  # noqa: E402
     main,
     mib_file,
     settings,
+    settings_text,
     test,
 )
 
@@ -127,7 +128,7 @@ def Choice_SavedAtOnceClosingWritesNothingTheNextStartReadsItBack(c):
     c.expect(overlay_matches(c, m, f"D:` {TMPFS_MIB} mb", len(f"D:` {TMPFS_MIB} mb"), YELLOW, NAVY, label="before"),
              "the saved settings did not show on the overlay")
 
-    want = b"".join(l + b"\r\n" for l in settings(style=USED))
+    want = settings_text(style=USED)
     for attempt in range(2):
         m.click_list(USED_OR_FREE_LIST)
         time.sleep(0.2)
@@ -317,9 +318,10 @@ def CommandLine_DrivesListingAndRefusedOptions(c):
     c.expect(c.settings() is None, "a command-line call wrote the settings file")
 
 
-import instance_test  # noqa: E402,F401  (its tests register as it loads)
-import files_test  # noqa: E402
-files_test.register()
+# Their tests register as they load.
+import instance_test  # noqa: E402,F401
+import files_test  # noqa: E402,F401
+import environment_test  # noqa: E402,F401
 
 # ---------------------------------------------------------------------------
 

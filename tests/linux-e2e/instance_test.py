@@ -9,7 +9,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xsession  # noqa: E402
-from runner import USED, USED_OR_FREE_LIST, Marlune, settings, test  # noqa: E402
+from runner import USED, USED_OR_FREE_LIST, Marlune, settings, settings_text, test  # noqa: E402
 
 
 def second_start(c, env=None):
@@ -43,7 +43,7 @@ def SingleInstance_ASecondStartShowsTheRunningCopyAndEndsWithoutTouchingTheSetti
     c.write_settings(settings(drive=b"C:"))
     m = c.start()
     c.require(m.restore(), "the settings window did not show")
-    used = b"".join(l + b"\r\n" for l in settings(drive=b"C:", style=USED))
+    used = settings_text(drive=b"C:", style=USED)
     c.require(pick_style(c, m, "Up", used), f"the first choice was not saved: {c.settings()!r}")
     c.x.xdotool("windowminimize", "--sync", m.main_window())
     c.require(xsession.wait_until(lambda: "Iconic" in m.state() and not m.visible(), 3), "the window did not minimize")
@@ -61,7 +61,7 @@ def SingleInstance_ASecondStartShowsTheRunningCopyAndEndsWithoutTouchingTheSetti
              f"the second start wrote the settings file: {c.settings()!r}")
     c.expect(m.proc.poll() is None, "the running copy ended")
     # The running copy still saves every choice.
-    free = b"".join(l + b"\r\n" for l in settings(drive=b"C:"))
+    free = settings_text(drive=b"C:")
     c.expect(pick_style(c, m, "Down", free), f"a choice after the second start was not saved: {c.settings()!r}")
 
     # Shown and in front already: a further start keeps it so, and ends too.

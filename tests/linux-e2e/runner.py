@@ -15,18 +15,16 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xsession  # noqa: E402
+from saving import CLIENT_WIDTH, FREE, LISTS, USED, list_point, text  # noqa: E402,F401
 
-USED = "Занято".encode("cp1251")
-FREE = "Свободно".encode("cp1251")
-DEFAULT_SETTINGS = b"C:\r\nMb\r\n" + FREE + b"\r\nbackground\r\nLime\r\n500\r\n"
+DEFAULT_SETTINGS = text([b"C:", b"Mb", FREE, b"background", b"Lime", b"500"])
 NAVY, YELLOW = "000080", "ffff00"
 TMPFS_MIB = 64
 OVERLAY_RIGHT, OVERLAY_TOP = 87, 7
 MARGIN = 3  # pixels around a box that must show what lies beneath (the black root)
 
-# Client-area places of the lists at 96 dpi (left, top, width, height).
-USED_OR_FREE_LIST = (112, 16, 81, 21)
-CLIENT_WIDTH = 210
+# The used-or-free list's client-area place at 96 dpi (left, top, width, height).
+USED_OR_FREE_LIST = LISTS["UsedOrFree"][0]
 
 
 class Skip(Exception):
@@ -110,7 +108,7 @@ class Case:
     # ---- files ----
     def write_settings(self, lines):
         with open(self.settings_path, "wb") as f:
-            f.write(b"".join(l + b"\r\n" for l in lines))
+            f.write(text(lines))
 
     def settings(self):
         try:
@@ -242,10 +240,7 @@ class Marlune:
     def click_list(self, place):
         """Clicks into a list's edit field, in client coordinates scaled as the window is."""
         _, (cx, cy, cw, ch) = self.frame()
-        scale = cw / CLIENT_WIDTH
-        x = int((place[0] + place[2] // 3) * scale)
-        y = int((place[1] + place[3] // 2) * scale)
-        self.case.x.xdotool("mousemove", "--window", self.main_window(), x, y, "click", "1")
+        self.case.x.xdotool("mousemove", "--window", self.main_window(), *list_point(place, cw), "click", "1")
 
     def close(self):
         """Alt+F4, which openbox turns into a close request."""
@@ -271,6 +266,11 @@ def geometry(xwininfo):
 
 def settings(drive=b"D:", size=b"Mb", style=FREE, background=b"Navy", color=b"Yellow", interval=b"100"):
     return [drive, size, style, background, color, interval]
+
+
+def settings_text(**lines):
+    """The file's bytes for settings(**lines)."""
+    return text(settings(**lines))
 
 
 def mib_file(path, mib):

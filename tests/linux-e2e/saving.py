@@ -32,7 +32,15 @@ CLIENT_WIDTH = 210
 
 
 def text(lines):
+    """A settings file's bytes: each line ended with CR LF."""
     return b"".join(l + b"\r\n" for l in lines)
+
+
+def list_point(place, client_width):
+    """Where a click lands in a list's edit field, in client coordinates of a
+    window as wide as client_width (the places are those at 96 dpi)."""
+    scale = client_width / CLIENT_WIDTH
+    return int((place[0] + place[2] // 3) * scale), int((place[1] + place[3] // 2) * scale)
 
 
 def expected_contents(lists):
@@ -152,9 +160,7 @@ class Saver:
         self.x.xdotool("windowactivate", "--sync", self.wid)
         info = self.x.out(["xwininfo", "-id", self.wid])
         width = int(info.split("Width:")[1].split()[0])
-        scale = width / CLIENT_WIDTH
-        self.x.xdotool("mousemove", "--window", self.wid, int((place[0] + place[2] // 3) * scale),
-                       int((place[1] + place[3] // 2) * scale), "click", "1")
+        self.x.xdotool("mousemove", "--window", self.wid, *list_point(place, width), "click", "1")
 
     def key(self, *keys):
         self.x.xdotool("key", *keys)

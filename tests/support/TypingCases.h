@@ -1,13 +1,15 @@
 #pragma once
 // The typing rules of the lists as one table of cases, run against every
-// implementation of a list: the in-memory list (tests/type_ahead_test.cpp)
-// and the Linux window's real combo boxes (tests/qt/keys_test.cpp). Texts are
+// implementation of a list: the in-memory list (tests/type_ahead_test.cpp),
+// the Linux window's real combo boxes (tests/qt/keys_test.cpp) and the
+// Windows ones under Wine (tests/e2e/TypingTableTest.cpp). Texts are
 // Windows-1251; in `keys`, "<BS>", "<DEL>", "<UP>" and "<DOWN>" press those
 // keys and every other byte is typed.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "settings/ListTable.h"
 
@@ -56,5 +58,15 @@ inline constexpr std::array<TypingCase, 24> kTypingCases = {{
     {"typing after Backspace completes again", ListId::Drive, kAsTheSettingsLeftIt, "C:", 0, 2, "<BS>c", 0, "c:", 1, 1, "C:"},
 }};
 // clang-format on
+
+// A case's name as a test name: its letters and digits.
+inline std::string TestNameOf(const TypingCase& c)
+{
+    std::string name;
+    for (const char* p = c.name; *p; ++p)
+        if ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9'))
+            name += *p;
+    return name;
+}
 
 }  // namespace marlune::testing

@@ -1,0 +1,145 @@
+"""End-to-end cases of odd environments: configuration folders that are not
+there or not absolute, no HOME, no display, and the signals of a logout.
+Each case has its timeouts: a hang fails it, it never holds the suite. They
+register with the runner as this module loads, and take its Case (one X
+server and one folder each)."""
+
+import os
+import pwd
+import random
+import signal
+import stat
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import runner  # noqa: E402
+import saving  # noqa: E402
+import xsession  # noqa: E402
+from oddities import CHOSEN, START, boxes  # noqa: E402
+from runner import settings_text, test  # noqa: E402
+
+
+def no_display_env(c, display=None, platform=None):
+    env = dict(os.environ, **c.env)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
+        env.pop(name, None)
+    if display is not None:
+        env["DISPLAY"] = display
+    if platform is not None:
+        env["QT_QPA_PLATFORM"] = platform
+    return env
+
+
+@test
+def Environment_ADeepMissingConfigFolderIsMadeWholeForThisUserAlone(c):
+    config = os.path.join(c.dir, "deep", "a", "b")
+    c.env["XDG_CONFIG_HOME"] = config
+    m = c.start()
+    path = os.path.join(config, "marlune", "Marlune.log")
+    c.require(xsession.wait_until(lambda: saving.read_or_none(path) == runner.DEFAULT_SETTINGS, 5),
+              f"the defaults were not written at {path}: {saving.read_or_none(path)!r}")
+    c.expect(not boxes(c, m.pid), "the start showed a box")
+    for part in ("deep", "deep/a", "deep/a/b", "deep/a/b/marlune"):
+        mode = stat.S_IMODE(os.stat(os.path.join(c.dir, part)).st_mode)
+        c.expect(mode == 0o700, f"{part} was made with mode {mode:o}, not 700")
+    c.expect(os.path.exists(os.path.join(config, "marlune", "drives")), "no drives file beside the settings")
+
+
+@test
+def Environment_ARelativeConfigHomeIsIgnoredForTheHomesConfigFolder(c):
+    cwd = os.path.join(c.dir, "cwd")
+    os.mkdir(cwd)
+    c.env["XDG_CONFIG_HOME"] = "relative/config"
+    m = c.start(cwd=cwd)
+    path = os.path.join(c.dir, ".config", "marlune", "Marlune.log")
+    c.expect(xsession.wait_until(lambda: saving.read_or_none(path) == runner.DEFAULT_SETTINGS, 5),
+             f"the defaults were not written at $HOME/.config: {saving.read_or_none(path)!r}")
+    c.expect(os.listdir(cwd) == [], f"the start wrote into the current folder: {os.listdir(cwd)}")
+    c.expect(m.proc.poll() is None, "the program ended")
+
+
+@test
+def Environment_NoHomeMeansThePasswordEntrysHome(c):
+    # The real home of this user is left alone: in a mount namespace of the
+    # program's own, a folder of the case is mounted over it.
+    if os.geteuid() != 0:
+        raise runner.Skip("mounting over the password entry's home needs root")
+    home = pwd.getpwuid(os.geteuid()).pw_dir
+    fake = os.path.join(c.dir, "passwd-home")
+    os.mkdir(fake)
+    env = dict(c.x.env, **c.env)
+    env.pop("HOME")
+    env.pop("XDG_CONFIG_HOME")
+    p = subprocess.Popen(["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                          'mount --bind "$0" "$1" && exec "$2"', fake, home, c.suite.marlune],
+                         env=env, cwd=c.dir, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    c.x.procs.append(p)
+    path = os.path.join(fake, ".config", "marlune", "Marlune.log")
+    found = xsession.wait_until(lambda: saving.read_or_none(path) == runner.DEFAULT_SETTINGS, 5)
+    if not found and p.poll() is not None:
+        raise runner.Skip(f"no mount namespace here: {p.stderr.read().decode(errors='replace').strip()}")
+    c.expect(found, f"the defaults were not written in the password entry's home ({home}): "
+                    f"{saving.read_or_none(path)!r}")
+    c.expect(not any(os.path.exists(os.path.join(c.dir, n)) for n in (".config", "marlune", "Marlune.log")),
+             f"the start wrote into the current folder: {sorted(os.listdir(c.dir))}")
+
+
+@test
+def Environment_NoDisplayIsOneLineAndExit1TheCommandLineStillAnswers(c):
+    c.write_drives("C: /\n")
+    for label, display, platform in (("no DISPLAY", None, None), ("DISPLAY=:4242, no server", ":4242", "xcb")):
+        env = no_display_env(c, display, platform)
+        t0 = time.monotonic()
+        try:
+            r = subprocess.run([c.suite.marlune], env=env, capture_output=True, timeout=10)
+        except subprocess.TimeoutExpired:
+            c.expect(False, f"{label}: still running after 10 s")
+            continue
+        seconds = time.monotonic() - t0
+        lines = r.stderr.decode(errors="replace").splitlines()
+        c.expect(r.returncode == 1, f"{label}: exit code {r.returncode} after {seconds:.1f} s, stderr {r.stderr!r}")
+        c.expect(len(lines) == 1 and lines[0].startswith("marlune: cannot open the X display"),
+                 f"{label}: stderr {r.stderr!r}")
+        if display:
+            c.expect(display in r.stderr.decode(errors="replace"), f"{label}: the line does not name {display}")
+        c.expect(c.settings() is None, f"{label}: a start without a display wrote the settings file")
+    env = no_display_env(c)
+    for args in (["--help"], ["--version"], ["--drives"]):
+        r = subprocess.run([c.suite.marlune, *args], env=env, capture_output=True, timeout=10)
+        c.expect(r.returncode == 0 and r.stdout and not r.stderr,
+                 f"{args[0]} without a display: exit code {r.returncode}, stdout {r.stdout!r}, stderr {r.stderr!r}")
+    r = subprocess.run([c.suite.marlune, "--drives"], env=env, capture_output=True, timeout=10)
+    c.expect(r.stdout.startswith(b"C: /\n"), f"--drives without a display printed {r.stdout!r}")
+
+
+@test
+def Environment_TermIntAndHupDuringRapidSavesEndWith0AndLeaveOneWholeFile(c):
+    c.write_drives("C: /\n")
+    expected = {settings_text(**START), settings_text(**CHOSEN)}
+    folder = os.path.dirname(c.settings_path)
+    rng = random.Random()
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        name = signal.Signals(sig).name
+        c.write_settings(runner.settings(**START))
+        s = saving.Saver(c.x, c.suite.marlune, c.env, c.dir)
+        try:
+            c.require(s.window() is not None, f"{name}: no settings window")
+            c.require(s.ready("UsedOrFree", c.settings_path) is not None, f"{name}: the first choice saved nothing")
+            changes = saving.FileChanges(folder, saving.NAME)
+            s.stream(400)
+            time.sleep(rng.uniform(0.05, 0.3))
+            changes.poll()
+            s.proc.send_signal(sig)
+            gone = saving.wait_gone(s.proc, 5)
+            changes.close()
+            s.stop_keys()
+            c.expect(gone, f"{name}: still running 5 s after the signal")
+            c.expect(not gone or s.proc.returncode == 0, f"{name}: exit code {s.proc.returncode}")
+            left = [n for n in os.listdir(folder) if n.startswith(saving.NAME + ".new")]
+            c.expect(not left, f"{name}: temporary files left: {left}")
+            c.expect(c.settings() in expected, f"{name}: the file holds {c.settings()!r}")
+            c.expect(changes.renames > 0, f"{name}: no save was seen before the signal")
+        finally:
+            s.kill()

@@ -1,0 +1,63 @@
+"""What the end-to-end cases of odd files and odd environments share: the
+settings they start from, and the boxes a refused start or save shows."""
+
+import os
+import re
+import stat
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import runner  # noqa: E402
+import saving  # noqa: E402
+import xsession  # noqa: E402
+
+# C: is mapped on every machine; a slow timer keeps the ticks out of the way.
+START = dict(drive=b"C:", interval=b"1000")
+CHOSEN = dict(START, style=saving.USED)
+
+
+def boxes(c, pid):
+    """Our managed windows other than the settings window: the message and error boxes."""
+    found = []
+    clients = runner.client_ids(c.x)
+    for wid in c.x.xdotool("search", "--onlyvisible", "--pid", pid).split():
+        if int(wid) in clients and "(v" not in c.x.xdotool("getwindowname", wid):
+            found.append(wid)
+    return found
+
+
+def wait_box(c, pid, seconds=5):
+    found = []
+    xsession.wait_until(lambda: bool(found.extend(boxes(c, pid)) or found), seconds)
+    return found[0] if found else None
+
+
+def close_box(c, pid, wid):
+    """Enter on the box; True once it is gone, which needs a live event loop."""
+    c.x.xdotool("windowactivate", "--sync", wid)
+    c.x.xdotool("key", "Return")
+    return xsession.wait_until(lambda: wid not in boxes(c, pid), 5)
+
+
+def choose(c, m, key="Up"):
+    """A choice in the used-or-free list: the window shown, the list clicked, one key."""
+    c.require(m.restore(), "the settings window did not show")
+    m.click_list(runner.USED_OR_FREE_LIST)
+    time.sleep(0.2)
+    c.x.xdotool("key", key)
+
+
+def folder_names(c):
+    """The settings folder's names, without the running copy's lock and socket."""
+    return sorted(n for n in os.listdir(os.path.dirname(c.settings_path))
+                  if not re.fullmatch(r"Marlune\.log\..+\.(lock|socket)", n))
+
+
+def kind(path):
+    try:
+        mode = os.lstat(path).st_mode
+    except FileNotFoundError:
+        return "missing"
+    return ("link" if stat.S_ISLNK(mode) else "fifo" if stat.S_ISFIFO(mode)
+            else "file" if stat.S_ISREG(mode) else "other")
