@@ -19,8 +19,6 @@ void MainWindow::OnCreate()
 
 void MainWindow::AppendPresentDrives() { ScanDrives(c_.drive, s_.drives); }
 
-void MainWindow::EraseLastReading(Colour back) { painter_.EraseLast(back); }
-
 void MainWindow::OnTick()
 {
     RunTick(ReadTickInputs(c_.drive, c_.unit, c_.usedOrFree, c_.background, c_.textColour), painter_, s_.drives,

@@ -45,7 +45,6 @@ public:
     void OnAboutClick();
 
     void AppendPresentDrives();
-    void EraseLastReading(Colour back);
 
     const ReadingPainter& Painter() const noexcept { return painter_; }
 

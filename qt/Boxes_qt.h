@@ -21,7 +21,6 @@ public:
 
     void SetMainWindow(QWidget* main) { main_ = main; }
     const QString& Title() const noexcept { return title_; }
-    int OpenBoxes() const noexcept { return depth_; }
 
     // Text in Windows-1251.
     void ShowMessage(const std::string& text) override;

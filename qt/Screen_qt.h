@@ -104,9 +104,8 @@ public:
     // may raise.
     bool RaiseX();
 
-    // What the paint steps since BeginTick made, and its pixels as the window
-    // shows them (for checks that compare the screen with it).
-    const OverlayFrame& Pending() const noexcept { return pending_; }
+    // A frame's pixels as the window shows them (for checks that compare the
+    // screen with it).
     QImage Render(const OverlayFrame& frame);
     TextCache& Texts() noexcept { return texts_; }
     // The window off X11 (and where the X server's pixels are not 32-bit
