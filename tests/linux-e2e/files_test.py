@@ -135,6 +135,18 @@ def Files_ADrivesFileThatIsAFifoIsReportedAndTheListingAnswers(c):
     c.expect(kind(c.drives_path) == "fifo", f"the drives FIFO became a {kind(c.drives_path)}")
 
 
+@test
+def Files_ADrivesListingInAFolderOthersMayWriteSaysWhyAndWritesNothing(c):
+    folder = os.path.dirname(c.drives_path)
+    os.chmod(folder, 0o777)
+    r = subprocess.run([c.suite.marlune, "--drives"], env=dict(os.environ, **c.env), capture_output=True, timeout=5)
+    want = f"marlune: not using {folder}: it is writable by others"
+    c.expect(r.returncode == 0, f"exit code {r.returncode}")
+    c.expect(r.stderr.decode(errors="replace").splitlines() == [want], f"stderr {r.stderr!r}, not {want!r}")
+    c.expect(r.stdout.startswith(b"C: /\n") and r.stdout.count(b"\n") == 7, f"stdout {r.stdout!r}")
+    c.expect(os.listdir(folder) == [], f"the listing left {os.listdir(folder)} in the folder")
+
+
 def fill(folder):
     """Takes every free block and then every free inode of the folder's volume."""
     filler = os.path.join(folder, "filler")
