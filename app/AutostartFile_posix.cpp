@@ -8,10 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string_view>
 
 #include "app/Autostart.h"
 #include "base/FileDescriptor_posix.h"
+#include "base/FolderTrust_posix.h"
 
 namespace marlune {
 namespace {
@@ -34,6 +36,16 @@ int MakeFolders(const std::string& path)
 CommandOutcome Failure(const std::string& what, const std::string& path, int error)
 {
     return {1, {}, "marlune: cannot " + what + " " + path + ": " + std::strerror(error) + "\n"};
+}
+
+// The desktop runs whatever lies in the folder at login: an entry is written
+// or removed only where no other account could swap it.
+std::optional<CommandOutcome> Distrusted(const std::string& folder)
+{
+    const std::string why = FolderDistrust(folder);
+    if (why.empty())
+        return std::nullopt;
+    return CommandOutcome{1, {}, "marlune: not using " + folder + ": " + why + "\n"};
 }
 
 // The whole entry or none: written beside its place, then renamed over it.
@@ -91,6 +103,8 @@ CommandOutcome RunAutostartCommand(AutostartRequest request, const std::string& 
     case AutostartRequest::Query:
         return {0, EntryIsOn(path) ? "on\n" : "off\n", {}};
     case AutostartRequest::Off:
+        if (const auto refused = Distrusted(Folder(path)))
+            return *refused;
         if (::unlink(path.c_str()) != 0 && errno != ENOENT)
             return Failure("remove", path, errno);
         return {};
@@ -100,6 +114,8 @@ CommandOutcome RunAutostartCommand(AutostartRequest request, const std::string& 
             return {1, {}, "marlune: the program's path cannot stand in an autostart entry\n"};
         if (const int e = MakeFolders(Folder(path)); e != 0)
             return Failure("create the folder", Folder(path), e);
+        if (const auto refused = Distrusted(Folder(path)))
+            return *refused;
         if (const int e = WriteEntry(path, *text); e != 0)
             return Failure("write", path, e);
         return {};

@@ -9,6 +9,7 @@
 
 #include "base/ConfigHome_posix.h"
 #include "base/FileDescriptor_posix.h"
+#include "base/FolderTrust_posix.h"
 
 namespace marlune {
 namespace {
@@ -116,8 +117,11 @@ DriveMounts LoadOrCreateDriveMap()
 {
     try {
         const std::string path = DriveMapPath();
+        // A drives file that another account could have put or changed is
+        // neither read nor written; the start says which folder and why.
+        const bool trusted = !path.empty() && FileDistrust(path).empty();
         std::string text;
-        const int err = ReadWhole(path, text);
+        const int err = trusted ? ReadWhole(path, text) : ENOENT;
         if (err == 0)
             return ParseDriveMap(text);
         if (err != ENOENT && !path.empty())
@@ -129,9 +133,9 @@ DriveMounts LoadOrCreateDriveMap()
         const DriveMounts mounts = DefaultDriveMap(mountinfo);
         // Only a missing file is written: one that is there but unreadable
         // stays as the user left it.
-        if (err == ENOENT && !path.empty()) {
+        if (err == ENOENT && trusted) {
             const std::string folder = path.substr(0, path.find_last_of('/'));
-            if (MakeFolders(folder))
+            if (MakeFolders(folder) && FolderDistrust(folder).empty())
                 WriteAtomically(folder, path, FormatDriveMap(mounts));
         }
         return mounts;

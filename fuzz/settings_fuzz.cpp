@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -15,6 +14,7 @@
 #include <unistd.h>
 
 #include "base/Exceptions.h"
+#include "base/FolderEntries_posix.h"
 #include "tests/support/MemoryList.h"
 #include "base/MessageDialog.h"
 #include "base/Timer.h"
@@ -59,11 +59,7 @@ std::string ReadAll(const std::string& path)
 int EntriesIn(const std::string& folder)
 {
     int n = 0;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir))
-            n += entry->d_name[0] != '.' ? 1 : 0;
-        ::closedir(dir);
-    }
+    ForEachEntry(folder, [&](const std::string& name) { n += name[0] != '.' ? 1 : 0; });
     return n;
 }
 

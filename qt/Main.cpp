@@ -11,6 +11,7 @@
 #include "app/AutostartFile_posix.h"
 #include "app/CommandLine.h"
 #include "base/ConfigHome_posix.h"
+#include "base/FolderTrust_posix.h"
 #include "disk/DriveMap.h"
 #include "disk/DriveMapFile.h"
 #include "qt/Application_qt.h"
@@ -18,6 +19,21 @@
 #include "qt/MainForm_qt.h"
 #include "qt/XDisplay_qt.h"
 #include "qt/SingleInstance_qt.h"
+#include "settings/FileSystem.h"
+
+namespace {
+
+// A file in a folder that another account could use is refused at every
+// step; this one line says which folder and why.
+void SayIfDistrusted(const std::string& file)
+{
+    if (file.empty())
+        return;
+    if (const std::string why = marlune::FileDistrust(file); !why.empty())
+        std::fprintf(stderr, "marlune: not using %s\n", why.c_str());
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -31,6 +47,7 @@ int main(int argc, char** argv)
         std::fputs(VersionText().c_str(), stdout);
         return 0;
     case CommandAction::Drives:
+        SayIfDistrusted(DriveMapPath());
         std::fputs(FormatDriveListing(LoadOrCreateDriveMap()).c_str(), stdout);
         return 0;
     case CommandAction::Autostart: {
@@ -58,6 +75,7 @@ int main(int argc, char** argv)
     InstanceStart instance = qt::ClaimOrShowRunningCopy();
     if (instance.handedOver)
         return 0;
+    SayIfDistrusted(PlatformSettingsPath());
 
     // Every thread allocates from the one heap: a few small allocations a
     // second do not need arenas of their own, each with its own dirty pages.

@@ -16,6 +16,8 @@
 #include "base/ConfigHome_posix.h"
 #include "base/Exceptions.h"
 #include "base/FileDescriptor_posix.h"
+#include "base/FolderEntries_posix.h"
+#include "base/FolderTrust_posix.h"
 #include "settings/TemporaryName.h"
 
 namespace marlune {
@@ -193,11 +195,42 @@ void SyncFolder(const std::string& folder)
         ::fsync(dirFd.get());
 }
 
+// The mask that new files of this process get, read without changing it:
+// umask() can only be asked by setting it, and every thread making a file
+// meanwhile would get the stand-in. Unknown, it is taken as the strictest.
 mode_t CreationMask()
 {
-    const mode_t mask = ::umask(077);
-    ::umask(mask);
-    return mask;
+    FileDescriptor fd(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+    std::string status;
+    char buffer[4096];
+    for (ssize_t n = 0; fd.get() >= 0 && (n = ::read(fd.get(), buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno != EINTR)
+            break;
+        if (n > 0)
+            status.append(buffer, static_cast<std::size_t>(n));
+    }
+    const auto at = status.find("\nUmask:");
+    if (at == std::string::npos)
+        return 077;
+    mode_t mask = 0;
+    std::size_t i = status.find_first_not_of(" \t", at + 7);
+    for (; i < status.size() && status[i] >= '0' && status[i] <= '7'; ++i)
+        mask = static_cast<mode_t>(mask * 8 + static_cast<mode_t>(status[i] - '0'));
+    return mask & 0777;
+}
+
+// Nothing is read, made or replaced where another account could have put it
+// or could change it: that folder is refused like a file without access.
+void RefuseUntrustedFile(const std::string& path)
+{
+    if (!FileDistrust(path).empty())
+        throw InOutError(5);
+}
+
+void RefuseUntrustedFolder(const std::string& folder)
+{
+    if (!FolderDistrust(folder).empty())
+        throw InOutError(5);
 }
 
 class PosixInPlaceFile final : public InPlaceFile {
@@ -241,6 +274,7 @@ private:
 
 std::unique_ptr<RawFile> PosixFileSystem::OpenRead(const std::string& path)
 {
+    RefuseUntrustedFile(path);
     FileDescriptor fd = OpenRegular(path, O_RDONLY);
     if (!LockSoon(fd.get(), LOCK_SH))
         ThrowErrno();
@@ -249,6 +283,7 @@ std::unique_ptr<RawFile> PosixFileSystem::OpenRead(const std::string& path)
 
 std::unique_ptr<InPlaceFile> PosixFileSystem::OpenInPlace(const std::string& path)
 {
+    RefuseUntrustedFile(path);
     FileDescriptor fd = OpenRegular(path, O_WRONLY);
     if (!LockSoon(fd.get(), LOCK_EX))
         ThrowErrno();
@@ -257,6 +292,7 @@ std::unique_ptr<InPlaceFile> PosixFileSystem::OpenInPlace(const std::string& pat
 
 TemporaryFile PosixFileSystem::CreateTemporary(const std::string& prefix)
 {
+    RefuseUntrustedFolder(FolderOf(prefix));
     // Only this user may read it until it takes the old file's mode.
     for (int attempt = 0;; ++attempt) {
         std::string path = prefix + UniqueSuffix();
@@ -278,23 +314,21 @@ std::vector<LeftTemporary> PosixFileSystem::LeftTemporaries(const std::string& p
     std::vector<LeftTemporary> left;
     const std::string folder = FolderOf(prefix);
     const std::string start = NameOf(prefix);
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
+    // What lies in a folder of another account's is none of ours to put back.
+    if (!FolderDistrust(folder).empty())
         return left;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
+    ForEachEntry(folder, [&](const std::string& name) {
         if (name.compare(0, start.size(), start) != 0)
-            continue;
+            return;
         const std::string path = folder == "/" ? "/" + name : folder + "/" + name;
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
-            continue;
+            return;
         FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | kOpenFlags));
         if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
-            continue;
+            return;
         left.push_back({path, static_cast<std::int64_t>(st.st_mtime)});
-    }
-    ::closedir(dir);
+    });
     return left;
 }
 
@@ -318,6 +352,7 @@ std::string PosixFileSystem::WriteTarget(const std::string& path)
 
 void PosixFileSystem::CheckMayWrite(const std::string& path)
 {
+    RefuseUntrustedFile(path);
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return;  // nothing there, or nothing to see: opening it will tell
@@ -352,6 +387,8 @@ void PosixFileSystem::CreateFolder(const std::string& path)
 
 void PosixFileSystem::Replace(const std::string& source, const std::string& target)
 {
+    RefuseUntrustedFolder(FolderOf(source));
+    RefuseUntrustedFile(target);
     FileDescriptor held(::open(target.c_str(), O_RDONLY | kOpenFlags));
     struct stat st {};
     const bool old = held.get() >= 0 && ::fstat(held.get(), &st) == 0;
@@ -362,15 +399,28 @@ void PosixFileSystem::Replace(const std::string& source, const std::string& targ
     // The new file takes the old one's permissions; a first file the ones
     // any new file of this user gets.
     const mode_t mode = old ? (st.st_mode & 07777) : (0644 & ~CreationMask());
-    if (::chmod(source.c_str(), mode) != 0)
-        ThrowErrno();
+    {
+        // The temporary file is our own, made where no one else may write.
+        FileDescriptor made(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | kOpenFlags));
+        if (made.get() < 0 || ::fchmod(made.get(), mode) != 0)
+            ThrowErrno();
+    }
     if (::rename(source.c_str(), target.c_str()) != 0)
         ThrowErrno();
     // Make the rename itself durable.
     SyncFolder(FolderOf(target));
 }
 
-void PosixFileSystem::Remove(const std::string& path) noexcept { ::unlink(path.c_str()); }
+void PosixFileSystem::Remove(const std::string& path) noexcept
+{
+    // Only our own temporary files are removed, and only where they were made.
+    try {
+        if (FolderDistrust(FolderOf(path)).empty())
+            ::unlink(path.c_str());
+    } catch (...) {
+        // Out of memory: the file stays, and the next start cleans up.
+    }
+}
 
 std::unique_ptr<FileSystem> MakePlatformFileSystem() { return std::make_unique<PosixFileSystem>(); }
 

@@ -8,7 +8,9 @@ namespace marlune {
 // locks: readers take a shared lock, writers an exclusive one, and a replace
 // is refused while anyone holds the target, as Windows refuses it. Only
 // regular files are ever opened: a pipe or a device in the settings file's
-// place is refused without waiting for it.
+// place is refused without waiting for it. Nothing is read, made or replaced
+// in a folder that another account could change, on the path or on a link's
+// way (base/FolderTrust_posix.h): that is code 5, as a file without access.
 class PosixFileSystem final : public FileSystem {
 public:
     std::unique_ptr<RawFile> OpenRead(const std::string& path) override;

@@ -125,5 +125,26 @@ TEST(AutostartTest, AFileWhereTheFolderShouldBeFailsWithItsPath)
     EXPECT_EQ(RunAutostartCommand(AutostartRequest::Query, dir.path(), "").out, "off\n");
 }
 
+TEST(AutostartTest, AFolderOthersMayWriteTakesNoEntryAndLosesNone)
+{
+    TempDir dir;
+    const std::string folder = dir / "autostart";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    const std::string expected = "marlune: not using " + folder + ": it is writable by others\n";
+    const CommandOutcome on = RunAutostartCommand(AutostartRequest::On, dir.path(), "/usr/bin/marlune");
+    EXPECT_EQ(on.exitCode, 1);
+    EXPECT_EQ(on.err, expected);
+    EXPECT_FALSE(Exists(folder + "/marlune.desktop"));
+
+    // Whatever lies there stays: someone else may have put it.
+    WriteBytes(folder + "/marlune.desktop", *AutostartEntryText("/usr/bin/marlune"));
+    const CommandOutcome off = RunAutostartCommand(AutostartRequest::Off, dir.path(), "");
+    EXPECT_EQ(off.exitCode, 1);
+    EXPECT_EQ(off.err, expected);
+    EXPECT_TRUE(Exists(folder + "/marlune.desktop"));
+    ::chmod(folder.c_str(), 0700);
+}
+
 }  // namespace
 }  // namespace marlune

@@ -275,5 +275,20 @@ TEST_F(RealMountTest, FirstStartLeavesATmpfsOut)
         EXPECT_NE(m, dir / "mnt");
 }
 
+TEST_F(DriveMapFileTest, AFolderOthersMayWriteIsNeitherReadNorWritten)
+{
+    const std::string folder = config / "marlune";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    // Another account's mapping would show its choice of folders as drives.
+    WriteBytes(file, "C: /\nD: /proc\n");
+    EXPECT_EQ(LoadOrCreateDriveMap(), DefaultDriveMap(MountInfoNow()));
+    EXPECT_EQ(ReadBytes(file), "C: /\nD: /proc\n");
+    ASSERT_EQ(::unlink(file.c_str()), 0);
+    EXPECT_EQ(LoadOrCreateDriveMap(), DefaultDriveMap(MountInfoNow()));
+    EXPECT_FALSE(Exists(file));
+    ::chmod(folder.c_str(), 0700);
+}
+
 }  // namespace
 }  // namespace marlune::testing

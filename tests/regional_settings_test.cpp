@@ -140,5 +140,63 @@ TEST_F(RegionalSettingsTest, ProcessLocaleNeverChangesTheNumbers)
     EXPECT_EQ(FormatMegabytes(1234567 * kMiB), "1234567");
 }
 
+// ---- separators beyond ASCII reach the reading in Windows-1251 ----
+
+// Locales compiled into a folder of the test's own, so that no machine's set
+// of installed locales decides the outcome: glibc's Pashto one, whose
+// separator is U+066B, and one whose separator is the middle dot U+00B7
+// (0xB7 in Windows-1251), in UTF-8 and in Windows-1251 itself.
+class ForeignSeparators : public RegionalSettingsTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder_ = new TempDir();
+        WriteBytes(*folder_ / "middot",
+                   "LC_CTYPE\ncopy \"ru_RU\"\nEND LC_CTYPE\n"
+                   "LC_NUMERIC\ndecimal_point \"<U00B7>\"\nthousands_sep \"\"\ngrouping -1\nEND LC_NUMERIC\n");
+        // -c: a locale of two categories is enough for the separator.
+        for (const char* command : {"localedef -i ps_AF -f UTF-8 '@/ps_AF.UTF-8'",
+                                    "localedef -c -i '@/middot' -f UTF-8 '@/middot.UTF-8'",
+                                    "localedef -c -i '@/middot' -f CP1251 '@/middot.CP1251'"}) {
+            std::string line = command;
+            for (auto at = line.find('@'); at != std::string::npos; at = line.find('@'))
+                line.replace(at, 1, folder_->path());
+            std::system((line + " >/dev/null 2>&1").c_str());
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete folder_;
+        folder_ = nullptr;
+    }
+
+    // The separator under LC_ALL=name, from the test's own locales.
+    std::string SeparatorOf(const std::string& name)
+    {
+        EXPECT_TRUE(IsDirectory(*folder_ / name))
+            << "localedef could not compile " << name << " (are the locales package's sources installed?)";
+        ::setenv("LOCPATH", folder_->path().c_str(), 1);
+        ::setenv("LC_ALL", name.c_str(), 1);
+        return Separator();
+    }
+
+    static TempDir* folder_;
+};
+
+TempDir* ForeignSeparators::folder_ = nullptr;
+
+TEST_F(ForeignSeparators, ConvertedToTheReadingsCodePage)
+{
+    // Windows-1251 has no Arabic decimal separator: it shows as '?', as there.
+    EXPECT_EQ(SeparatorOf("ps_AF.UTF-8"), "?");
+    EXPECT_EQ(SeparatorOf("middot.UTF-8"), "\xB7");
+    EXPECT_EQ(SeparatorOf("middot.CP1251"), "\xB7");
+
+    FakeVolumes volumes;
+    volumes.Set(3, 10 * kGiB, kGiB + kGiB / 2);
+    ::setenv("LC_ALL", "ps_AF.UTF-8", 1);
+    EXPECT_EQ(BuildReadingText("C:", 1, 0, volumes, *MakePlatformRegionalSettings()), "C:` 1?5 gb");
+}
+
 }  // namespace
 }  // namespace marlune::testing

@@ -3,8 +3,12 @@
 // runs these as whoever started it, and ctest runs them once more as an
 // unprivileged user (tests/run_unprivileged.sh), where the system itself
 // refuses as well.
+#include <atomic>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -112,6 +116,55 @@ TEST_F(PermissionTest, FirstWriteGetsTheUsualMode)
     ::umask(mask);
     EXPECT_EQ(ReadBytes(path), kDefaultFileBytes);
     EXPECT_EQ(ModeOf(path), 0644u);
+}
+
+TEST_F(PermissionTest, FirstWriteFollowsTheMaskOfTheProcess)
+{
+    for (const mode_t mask : {mode_t{027}, mode_t{077}, mode_t{002}}) {
+        const mode_t old = ::umask(mask);
+        ::unlink(path.c_str());
+        Load();
+        ::umask(old);
+        EXPECT_EQ(ModeOf(path), 0644u & ~mask) << std::oct << mask;
+    }
+}
+
+// Another thread that makes files meanwhile gets them with its own mode:
+// a save never lends the process a mask of its own, not even for a moment.
+TEST_F(PermissionTest, SavesLeaveOtherThreadsFilesAlone)
+{
+    const mode_t old = ::umask(022);
+    std::atomic<bool> done{false};
+    std::atomic<int> made{0};
+    std::atomic<int> wrong{0};
+    // Several, so that a moment's other mask would not slip between two files.
+    std::vector<std::thread> makers;
+    for (int t = 0; t < 4; ++t)
+        makers.emplace_back([&, t] {
+            const std::string other = dir / ("other" + std::to_string(t));
+            while (!done) {
+                const int fd = ::open(other.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                if (fd >= 0) {
+                    struct stat st {};
+                    if (::fstat(fd, &st) == 0 && (st.st_mode & 0777) != 0644)
+                        ++wrong;
+                    ++made;
+                    ::close(fd);
+                }
+                ::unlink(other.c_str());
+            }
+        });
+    // Each save makes a first file, the one that asks for the mask.
+    for (int i = 0; i < 300; ++i) {
+        ::unlink(path.c_str());
+        Load();
+    }
+    done = true;
+    for (auto& maker : makers)
+        maker.join();
+    ::umask(old);
+    EXPECT_GT(made.load(), 0);
+    EXPECT_EQ(wrong.load(), 0) << "of " << made.load() << " files";
 }
 
 TEST_F(PermissionTest, AnotherUsersFileIsNotTakenOverByRoot)

@@ -135,6 +135,18 @@ def Files_ADrivesFileThatIsAFifoIsReportedAndTheListingAnswers(c):
     c.expect(kind(c.drives_path) == "fifo", f"the drives FIFO became a {kind(c.drives_path)}")
 
 
+@test
+def Files_ADrivesListingInAFolderOthersMayWriteSaysWhyAndWritesNothing(c):
+    folder = os.path.dirname(c.drives_path)
+    os.chmod(folder, 0o777)
+    r = subprocess.run([c.suite.marlune, "--drives"], env=dict(os.environ, **c.env), capture_output=True, timeout=5)
+    want = f"marlune: not using {folder}: it is writable by others"
+    c.expect(r.returncode == 0, f"exit code {r.returncode}")
+    c.expect(r.stderr.decode(errors="replace").splitlines() == [want], f"stderr {r.stderr!r}, not {want!r}")
+    c.expect(r.stdout.startswith(b"C: /\n") and r.stdout.count(b"\n") == 7, f"stdout {r.stdout!r}")
+    c.expect(os.listdir(folder) == [], f"the listing left {os.listdir(folder)} in the folder")
+
+
 def fill(folder):
     """Takes every free block and then every free inode of the folder's volume."""
     filler = os.path.join(folder, "filler")
@@ -206,3 +218,73 @@ def Files_AFullVolumeRefusesASaveThatGrowsTheFileAndKeepsTheOldLines(c):
     finally:
         c.x.close()
         subprocess.run(["umount", "-l", volume])
+
+
+def box_pixels(c, wid):
+    """The box as the screen shows it, once two looks agree (it has painted)."""
+    x, y, w, h = runner.geometry(c.x.out(["xwininfo", "-id", wid]))
+    shots = [c.x.grab(x, y, w, h)]
+    xsession.wait_until(lambda: bool(shots.append(c.x.grab(x, y, w, h)) or
+                                     shots[-1].differences(shots[-2]) == 0), 3, step=0.1)
+    return shots[-1]
+
+
+def refused_start_box(c):
+    """The box of a start that gets "File access denied.": a FIFO as the settings file in a folder of our own."""
+    c.write_drives("C: /\n")
+    os.mkfifo(c.settings_path)
+    m = c.start()
+    box = wait_box(c, m.pid)
+    c.require(box is not None, "no box at a start with a FIFO as the settings file")
+    pixels = box_pixels(c, box)
+    c.require(close_box(c, m.pid, box), "the FIFO start's box did not close")
+    m.stop()
+    return pixels
+
+
+@test
+def Files_AFolderOfAnotherAccountIsRefusedAndItsLinkNeverWritten(c):
+    if os.geteuid() != 0:
+        raise runner.Skip("another account's folder can only be made by root")
+    # A shared folder where the other account made marlune/ first, open to
+    # all, and planted the settings file as a link to the victim's own file.
+    shared = os.path.join(c.dir, "shared")
+    os.mkdir(shared)
+    os.chmod(shared, 0o1777)
+    folder = os.path.join(shared, "marlune")
+    os.mkdir(folder)
+    os.chmod(folder, 0o777)
+    os.chown(folder, 65534, 65534)
+    victim = os.path.join(c.dir, ".bashrc")
+    with open(victim, "wb") as f:
+        f.write(b"alias ls='ls -F'\n")
+    link = os.path.join(folder, "Marlune.log")
+    os.symlink(victim, link)
+    os.lchown(link, 65534, 65534)
+    # The box it must show, drawn by the program itself on a start refused
+    # for another cause: the same text shows the same pixels.
+    expected = refused_start_box(c)
+    c.env["XDG_CONFIG_HOME"] = shared
+
+    m = c.start()
+    box = wait_box(c, m.pid)
+    c.require(box is not None, "no box at the start in another account's folder")
+    pixels = box_pixels(c, box)
+    c.expect(pixels.differences(expected) == 0,
+             f"the start's box is not the \"File access denied.\" box: {pixels.differences(expected)} pixels differ")
+    c.require(close_box(c, m.pid, box), "the start's box did not close")
+    choose(c, m)
+    box = wait_box(c, m.pid)
+    c.expect(box is not None, "a choice in another account's folder showed no box")
+    if box:
+        c.expect(close_box(c, m.pid, box), "the save's box did not close")
+    m.stop()
+    err = m.proc.stderr.read().decode(errors="replace")
+    with open(victim, "rb") as f:
+        c.expect(f.read() == b"alias ls='ls -F'\n", "the victim's file was written")
+    c.expect(kind(link) == "link" and os.readlink(link) == victim, f"the planted link became a {kind(link)}")
+    want = f"marlune: not using {folder}: it belongs to another account"
+    c.expect(err.splitlines() == [want], f"stderr {err!r}, not the line {want!r}")
+    settings = [n for n in os.listdir(folder) if n.startswith("Marlune.log") and n != "Marlune.log"
+                and not n.endswith((".lock", ".socket"))]
+    c.expect(not settings, f"the program left {settings} in the other account's folder")

@@ -1,10 +1,11 @@
 #include "tests/support/TempDir.h"
 
+#include "base/FolderEntries_posix.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -23,14 +24,7 @@ void RemoveTree(const std::string& path)
         return;
     if (S_ISDIR(st.st_mode)) {
         ::chmod(path.c_str(), 0700);  // a test may have made it read-only
-        if (DIR* d = ::opendir(path.c_str())) {
-            while (dirent* e = ::readdir(d)) {
-                const std::string name = e->d_name;
-                if (name != "." && name != "..")
-                    RemoveTree(path + "/" + name);
-            }
-            ::closedir(d);
-        }
+        ForEachEntry(path, [&](const std::string& name) { RemoveTree(path + "/" + name); });
         ::rmdir(path.c_str());
     } else {
         ::unlink(path.c_str());
@@ -55,14 +49,7 @@ TempDir::~TempDir() { RemoveTree(path_); }
 std::vector<std::string> TempDir::Entries() const
 {
     std::vector<std::string> names;
-    if (DIR* d = ::opendir(path_.c_str())) {
-        while (dirent* e = ::readdir(d)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        ::closedir(d);
-    }
+    ForEachEntry(path_, [&](const std::string& name) { names.push_back(name); });
     std::sort(names.begin(), names.end());
     return names;
 }
