@@ -19,6 +19,8 @@ int ScaledFontHeight(int designHeight, int dpi) { return RoundedRatio(static_cas
 
 int LayoutTextHeight(int dpi, int measuredTextHeight) { return dpi == kDesignDpi ? 0 : measuredTextHeight; }
 
+int UnmeasuredTextHeight(int dpi) { return ScaledFontHeight(kDesignTextHeight, dpi); }
+
 int Scale(int value, int measuredTextHeight)
 {
     if (measuredTextHeight == kDesignTextHeight || measuredTextHeight <= 0)

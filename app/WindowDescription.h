@@ -73,6 +73,10 @@ int ScaledFontHeight(int designHeight, int dpi);
 // (0: no scaling); elsewhere the measured height of "0" in that font.
 int LayoutTextHeight(int dpi, int measuredTextHeight);
 
+// The measured height that LayoutTextHeight is given until a font has been
+// measured: the design's text height at this dpi.
+int UnmeasuredTextHeight(int dpi);
+
 // Positions, sizes and own fonts follow the measured text height of "0" in
 // the window's font; 13 pixels means no scaling.
 int Scale(int value, int measuredTextHeight);

@@ -1,7 +1,8 @@
 #pragma once
-// One drop-down list as the rest of the program sees it. The real control is
-// the only place a list's entries and selection live; everything else reads
-// and writes through this interface, so a list never has a shadow copy.
+// One drop-down list as the rest of the program sees it. A list's entries and
+// selection live in one place: the real control on Windows, the core's list
+// model on Linux (whose control is only its view). Everything else reads and
+// writes through this interface, so a list never has a shadow copy.
 
 #include <cstddef>
 #include <cstdint>

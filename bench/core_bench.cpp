@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/MainWindow.h"
-#include "tests/support/MemoryList.h"
+#include "app/ListModel.h"
 #include "base/MessageDialog.h"
 #include "base/Timer.h"
 #include "disk/ReadingText.h"
@@ -96,11 +96,11 @@ void BM_BuildReadingText(benchmark::State& state)
 // style 1/0 (free/used) by size 1/0 (MB/GB)
 BENCHMARK(BM_BuildReadingText)->ArgNames({"style", "size"})->Args({1, 1})->Args({0, 1})->Args({1, 0})->Args({0, 0});
 
-MemoryList Make(ListId id) { return MemoryList(Row(id)); }
+ListModel Make(ListId id) { return ListModel(Row(id)); }
 
 void BM_Tick(benchmark::State& state)
 {
-    MemoryList disk = Make(ListId::Drive), sizeList = Make(ListId::Unit), style = Make(ListId::UsedOrFree),
+    ListModel disk = Make(ListId::Drive), sizeList = Make(ListId::Unit), style = Make(ListId::UsedOrFree),
                background = Make(ListId::Background), color = Make(ListId::TextColour), time = Make(ListId::Interval);
     disk.SetItemIndex(0);
     sizeList.SetItemIndex(static_cast<std::int32_t>(state.range(0)));

@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 #include "base/Exceptions.h"
+#include "app/ListModel.h"
 #include "base/FolderEntries_posix.h"
-#include "tests/support/MemoryList.h"
 #include "base/MessageDialog.h"
 #include "base/Timer.h"
 #include "app/TypeAhead.h"
@@ -63,7 +63,7 @@ int EntriesIn(const std::string& folder)
     return n;
 }
 
-MemoryList Make(ListId id) { return MemoryList(Row(id)); }
+ListModel Make(ListId id) { return ListModel(Row(id)); }
 
 // Six lines, each ended by CR LF, and no other CR or LF anywhere.
 bool SixCrLfLines(const std::string& bytes)
@@ -96,7 +96,7 @@ void FuzzSettings(std::uint8_t control, const std::uint8_t* data, std::size_t si
     if (readOnly)
         ::chmod(path.c_str(), 0444);
 
-    MemoryList disk = Make(ListId::Drive), sizeList = Make(ListId::Unit), style = Make(ListId::UsedOrFree),
+    ListModel disk = Make(ListId::Drive), sizeList = Make(ListId::Unit), style = Make(ListId::UsedOrFree),
                background = Make(ListId::Background), color = Make(ListId::TextColour), time = Make(ListId::Interval);
     for (const char* d : {"D:", "F:", "I:"})
         disk.Append(d);
@@ -136,9 +136,9 @@ void FuzzSettings(std::uint8_t control, const std::uint8_t* data, std::size_t si
 
 void FuzzKeys(const std::uint8_t* data, std::size_t size)
 {
-    MemoryList lists[] = {Make(ListId::UsedOrFree), Make(ListId::Background), Make(ListId::Interval),
-                          MemoryList({"C:", "D:", "E:"}, "C:")};
-    MemoryList& list = lists[size ? data[0] % 4 : 0];
+    ListModel lists[] = {Make(ListId::UsedOrFree), Make(ListId::Background), Make(ListId::Interval),
+                          ListModel({"C:", "D:", "E:"}, "C:")};
+    ListModel& list = lists[size ? data[0] % 4 : 0];
     for (std::size_t i = 1; i < size; ++i) {
         const char c = static_cast<char>(data[i]);
         KeyOutcome out;

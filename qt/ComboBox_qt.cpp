@@ -12,12 +12,28 @@
 #include <algorithm>
 
 #include "app/TypeAhead.h"
-#include "base/Exceptions.h"
 #include "qt/QtText_qt.h"
 
 namespace marlune::qt {
 
-ComboBox::ComboBox(QWidget* parent, std::function<void()> onSelect) : QComboBox(parent), onSelect_(std::move(onSelect))
+namespace {
+
+// Set while the widget is made to show the model, and cleared however that ends.
+class Showing {
+public:
+    explicit Showing(bool& flag) : flag_(flag) { flag_ = true; }
+    Showing(const Showing&) = delete;
+    Showing& operator=(const Showing&) = delete;
+    ~Showing() { flag_ = false; }
+
+private:
+    bool& flag_;
+};
+
+}  // namespace
+
+ComboBox::ComboBox(QWidget* parent, ListModel& model, std::function<void()> onSelect)
+    : QComboBox(parent), model_(model), onSelect_(std::move(onSelect))
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
@@ -33,63 +49,87 @@ ComboBox::ComboBox(QWidget* parent, std::function<void()> onSelect) : QComboBox(
     edit->setDragEnabled(false);
     edit->installEventFilter(this);
 
-    connect(this, &QComboBox::activated, this, [this](int index) { Chosen(index); });
-
-    const QAbstractItemModel* entries = model();
-    auto drop = [this] { textsValid_ = false; };
-    connect(entries, &QAbstractItemModel::rowsInserted, this, drop);
-    connect(entries, &QAbstractItemModel::rowsRemoved, this, drop);
-    connect(entries, &QAbstractItemModel::rowsMoved, this, drop);
-    connect(entries, &QAbstractItemModel::dataChanged, this, drop);
-    connect(entries, &QAbstractItemModel::layoutChanged, this, drop);
-    connect(entries, &QAbstractItemModel::modelReset, this, drop);
-}
-
-std::int32_t ComboBox::Count() const { return count(); }
-
-std::string ComboBox::Item(std::int32_t index) const
-{
-    if (index < 0 || index >= count())
-        return {};
-    if (!textsValid_ || texts_.size() != static_cast<std::size_t>(count())) {
-        texts_.clear();
-        for (int i = 0; i < count(); ++i)
-            texts_.push_back(FromQString(itemText(i)));
-        textsValid_ = true;
+    {
+        const Showing showing(showing_);
+        ShowEntries();
+        ShowSelection();
+        KeepShownEdit();
     }
-    return texts_[static_cast<std::size_t>(index)];
+
+    // A click on an entry of the opened list: Qt selects it itself.
+    connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!showing_)
+            model_.SetItemIndex(index);
+    });
+    connect(this, &QComboBox::activated, this, [this](int index) { Chosen(index); });
+    // The caret and the highlight the user moves: the rules start from them.
+    auto follow = [this] {
+        if (showing_)
+            return;
+        const Showing showing(showing_);
+        KeepShownEdit();
+    };
+    connect(edit, &QLineEdit::cursorPositionChanged, this, follow);
+    connect(edit, &QLineEdit::selectionChanged, this, follow);
+    model_.AddObserver(*this);
 }
 
-void ComboBox::Append(const std::string& text)
+ComboBox::~ComboBox() { model_.RemoveObserver(*this); }
+
+void ComboBox::ListChanged(ListChange change)
 {
-    if (count() >= maxCount())
-        throw OutOfResources(kUnableToInsertLine);
+    if (showing_)
+        return;  // the widget's own change, written back
+    const Showing showing(showing_);
+    switch (change) {
+    case ListChange::Entries:
+        ShowEntries();
+        break;
+    case ListChange::Selection:
+        ShowSelection();
+        break;
+    case ListChange::Edit:
+        ShowEdit(model_.Edit());
+        break;
+    }
+    KeepShownEdit();
+}
+
+void ComboBox::ShowEntries()
+{
+    // Entries only ever come at the end.
+    for (int i = count(); i < model_.Count(); ++i)
+        addItem(ToQString(model_.Item(i)));
     // Qt selects the first entry put into an empty list; a list starts with
     // no selection, and only the settings or the user give it one.
-    const int selected = currentIndex();
-    const QString edit = lineEdit()->text();
-    addItem(ToQString(text));
-    if (currentIndex() != selected) {
-        setCurrentIndex(selected);
-        lineEdit()->setText(edit);
+    if (currentIndex() != model_.ItemIndex()) {
+        setCurrentIndex(model_.ItemIndex());
+        ShowEdit(model_.Edit());
     }
 }
 
-std::int32_t ComboBox::ItemIndex() const { return currentIndex(); }
-
-void ComboBox::SetItemIndex(std::int32_t index)
+void ComboBox::ShowSelection()
 {
-    if (index == currentIndex())
-        return;
-    if (index < 0 || index >= count())
-        index = -1;
-    setCurrentIndex(index);
+    setCurrentIndex(model_.ItemIndex());
+    ShowEdit(model_.Edit());
     // A list the user is not in reads plainly, from its first letter.
-    if (!hasFocus())
+    if (model_.ItemIndex() >= 0 && !hasFocus())
         lineEdit()->setCursorPosition(0);
 }
 
-EditState ComboBox::Edit() const
+void ComboBox::ShowEdit(const EditState& state)
+{
+    QLineEdit* edit = lineEdit();
+    const QString text = ToQString(state.text);
+    if (edit->text() != text)
+        edit->setText(text);
+    if (state.selLength > 0)
+        edit->setSelection(static_cast<int>(state.selStart), static_cast<int>(state.selLength));
+    else
+        edit->setCursorPosition(static_cast<int>(state.selStart));
+}
+
+EditState ComboBox::ShownEdit() const
 {
     const QLineEdit* edit = lineEdit();
     EditState state;
@@ -105,19 +145,12 @@ EditState ComboBox::Edit() const
     return state;
 }
 
-void ComboBox::SetEdit(const EditState& state)
-{
-    QLineEdit* edit = lineEdit();
-    edit->setText(ToQString(state.text));
-    if (state.selLength > 0)
-        edit->setSelection(static_cast<int>(state.selStart), static_cast<int>(state.selLength));
-    else
-        edit->setCursorPosition(static_cast<int>(state.selStart));
-}
+// The model holds what the field shows, down to the caret.
+void ComboBox::KeepShownEdit() { model_.SetEdit(ShownEdit()); }
 
 void ComboBox::Step(int delta)
 {
-    if (ApplyKeyOutcome(*this, ArrowStep(*this, delta)))
+    if (ApplyKeyOutcome(model_, ArrowStep(model_, delta)))
         Select();
     SyncPopupRow();
 }
@@ -132,7 +165,7 @@ void ComboBox::Type(const QString& text)
             QApplication::beep();  // no such character in the lists' code page
             continue;
         }
-        if (ApplyKeyOutcome(*this, TypeCharacter(*this, *narrow)))
+        if (ApplyKeyOutcome(model_, TypeCharacter(model_, *narrow)))
             Select();
     }
     SyncPopupRow();
@@ -144,8 +177,8 @@ void ComboBox::Chosen(int index)
     // field shows its text, wholly highlighted, before the handler runs.
     if (index < 0)
         return;
-    const std::string text = Item(index);
-    SetEdit({text, 0, text.size()});
+    const std::string text = model_.Item(index);
+    model_.SetEdit({text, 0, text.size()});
     Select();
 }
 
@@ -194,11 +227,11 @@ void ComboBox::HandleKey(QKeyEvent* event)
             hidePopup();
         return;
     case Qt::Key_Backspace:
-        ApplyKeyOutcome(*this, Backspace(*this));
+        ApplyKeyOutcome(model_, Backspace(model_));
         return;
     case Qt::Key_Delete:
         if (!(mods & Qt::ShiftModifier))  // Shift+Delete cuts
-            ApplyKeyOutcome(*this, DeleteForward(*this));
+            ApplyKeyOutcome(model_, DeleteForward(model_));
         return;
     case Qt::Key_Left:
     case Qt::Key_Right:

@@ -1,32 +1,28 @@
 #pragma once
-// A real editable QComboBox as one of the program's lists. The widget itself
-// holds the entries and the selection; every key that would change its text
-// goes through the shared completion rules instead of Qt's own, and paste,
-// cut, undo and drops are refused, so the edit field and the selection stay
-// in step as the rules keep them.
+// A real editable QComboBox as the view of one of the program's lists. The
+// list model holds the entries, the selection and the edit field; the widget
+// shows them and hands every user action to the shared completion rules,
+// which work on the model. Paste, cut, undo and drops are refused, so the
+// widget's text only ever changes as the model's does; the caret and the
+// highlight the user moves are written back to the model at once.
 
 #include <QComboBox>
 
 #include <functional>
-#include <string>
-#include <vector>
 
-#include "base/ComboList.h"
+#include "app/ListModel.h"
 
 namespace marlune::qt {
 
-class ComboBox final : public QComboBox, public ComboList {
+class ComboBox final : public QComboBox, private ListObserver {
 public:
-    // onSelect runs for each user choice and must not throw.
-    ComboBox(QWidget* parent, std::function<void()> onSelect);
+    // Shows the model as it stands and follows it from then on; the model
+    // must outlive the widget. onSelect runs for each user choice and must
+    // not throw.
+    ComboBox(QWidget* parent, ListModel& model, std::function<void()> onSelect);
+    ~ComboBox() override;
 
-    std::int32_t Count() const override;
-    std::string Item(std::int32_t index) const override;
-    void Append(const std::string& text) override;
-    std::int32_t ItemIndex() const override;
-    void SetItemIndex(std::int32_t index) override;
-    EditState Edit() const override;
-    void SetEdit(const EditState& edit) override;
+    ListModel& Model() noexcept { return model_; }
 
     void showPopup() override;
 
@@ -37,6 +33,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ListChanged(ListChange change) override;
+    void ShowEntries();
+    void ShowSelection();
+    void ShowEdit(const EditState& state);
+    EditState ShownEdit() const;
+    void KeepShownEdit();
+
     void HandleKey(QKeyEvent* event);
     void ToEditField(QKeyEvent* event);
     bool PopupKey(QKeyEvent* event);
@@ -46,12 +49,12 @@ private:
     void Select() { if (onSelect_) onSelect_(); }
     void SyncPopupRow();
 
+    ListModel& model_;
     std::function<void()> onSelect_;
     bool forwarding_ = false;
-    // The entries' texts in Windows-1251, converted once: every tick reads the
-    // drive list's selected text. Any change of the list's model drops them.
-    mutable std::vector<std::string> texts_;
-    mutable bool textsValid_ = false;
+    // While the widget is made to show the model, its own signals echo what
+    // the model already holds.
+    bool showing_ = false;
 };
 
 }  // namespace marlune::qt

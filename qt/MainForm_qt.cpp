@@ -56,14 +56,21 @@ MainForm::MainForm(Boxes& boxes) : QWidget(nullptr, kWindowFlags), boxes_(boxes)
     setWindowIcon(ProgramIcon());
 
     const QScreen* screen = QGuiApplication::primaryScreen();
-    BuildControls(screen ? screen->logicalDotsPerInchY() : 96.0);
+    dpi_ = screen ? screen->logicalDotsPerInchY() : 96.0;
+    // The size the window will have, as far as it is known before any font is
+    // measured: exact at 96 dpi, where the description stands as it is.
+    const int expected = LayoutTextHeight(static_cast<int>(dpi_), UnmeasuredTextHeight(static_cast<int>(dpi_)));
+    setFixedSize(Scale(kClientWidth, expected), Scale(kClientHeight, expected));
 
+    std::array<ListModel*, 6> models{};
+    for (std::size_t i = 0; i < models.size(); ++i)
+        models[i] = &models_[i];
     PlatformServices services{MakePlatformSpaceQuery(), MakePlatformFileSystem(), MakePlatformRegionalSettings(),
                               PlatformSettingsPath()};
-    tick_ = std::make_unique<ThreadedTick>(lists_, screen_, *services.drives, *services.regional, boxes_);
+    tick_ = std::make_unique<ThreadedTick>(models, *this, screen_, *services.drives, *services.regional, boxes_);
     TimerDevice& device = *tick_;
     core_ = std::make_unique<WindowCore>(
-        FrontEndPieces{{lists_[0], lists_[1], lists_[2], lists_[3], lists_[4], lists_[5]},
+        FrontEndPieces{{models[0], models[1], models[2], models[3], models[4], models[5]},
                        screen_,
                        boxes_,
                        device,
@@ -72,24 +79,26 @@ MainForm::MainForm(Boxes& boxes) : QWidget(nullptr, kWindowFlags), boxes_(boxes)
     boxes_.SetMainWindow(this);
 
     core_->Guarded([this] { core_->Window().OnCreate(); });
-    core_->Guarded([this] { ShowDrivePlaces(); });
     tick_->Publish();
-    // The first control in tab order has the focus when the window first shows.
-    lists_[0]->setFocus(Qt::OtherFocusReason);
 }
 
 MainForm::~MainForm()
 {
     tick_->End();
+    // The controls go before the lists they view.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     core_.reset();
 }
 
-void MainForm::BuildControls(double dpi)
+void MainForm::BuildControls()
 {
-    const QFont windowFont = MakeFont(kWindowFont, ScaledFontHeight(kWindowFont.charHeight, static_cast<int>(dpi)));
+    if (HasControls())
+        return;
+    const int dpi = static_cast<int>(dpi_);
+    const QFont windowFont = MakeFont(kWindowFont, ScaledFontHeight(kWindowFont.charHeight, dpi));
     setFont(windowFont);
     const QFontMetrics metrics(windowFont);
-    const int measured = LayoutTextHeight(static_cast<int>(dpi), metrics.ascent() + metrics.descent());
+    const int measured = LayoutTextHeight(dpi, metrics.ascent() + metrics.descent());
     auto S = [measured](int v) { return Scale(v, measured); };
 
     const QFont listFont = MakeFont(kListFont, S(kListFont.charHeight));
@@ -131,8 +140,9 @@ void MainForm::BuildControls(double dpi)
         }
         case ControlKind::List: {
             const auto index = static_cast<std::size_t>(c.list);
-            auto* list = new ComboBox(
-                this, [this, index] { core_->Guarded([this, index] { (core_->Window().*kSelectHandlers[index])(); }); });
+            auto* list = new ComboBox(this, models_[index], [this, index] {
+                core_->Guarded([this, index] { (core_->Window().*kSelectHandlers[index])(); });
+            });
             list->setObjectName(QString::fromLatin1(c.name));
             list->setFont(c.font == &kColourListFont ? colourListFont : listFont);
             SetOwnColour(*list, *c.font, QPalette::Text);
@@ -140,12 +150,17 @@ void MainForm::BuildControls(double dpi)
             // The pointing hand over the frame and arrow; the edit field keeps its text cursor.
             list->setCursor(Qt::PointingHandCursor);
             list->lineEdit()->setCursor(Qt::IBeamCursor);
-            SetUpList(*list, Row(c.list));
             lists_[index] = list;
             break;
         }
         }
     }
+    // Children made after their window was shown stay hidden unless told.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->show();
+    core_->Guarded([this] { ShowDrivePlaces(); });
+    // The first control in tab order has the focus when the window first shows.
+    lists_[0]->setFocus(Qt::OtherFocusReason);
 }
 
 void MainForm::ShowDrivePlaces()
@@ -154,7 +169,7 @@ void MainForm::ShowDrivePlaces()
     // its letter stands for.
     ComboBox& disk = List(ListId::Drive);
     for (int i = 0; i < disk.count(); ++i) {
-        const DriveNumberT number = DriveNumber(disk.Item(i));
+        const DriveNumberT number = DriveNumber(disk.Model().Item(i));
         if (number >= 3 && number <= 9)
             disk.setItemData(i, QString::fromStdString(core_->Drives().Place(number)), Qt::ToolTipRole);
     }
@@ -186,8 +201,18 @@ void MainForm::changeEvent(QEvent* event)
     // leave it where the user had it.
     if ((old & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized) && !placed_) {
         placed_ = true;
+        BuildControls();
         Centre();
     }
+}
+
+void MainForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A window shown other than by a restore (a window manager that ignores
+    // the minimized start) still shows its controls.
+    if (!(windowState() & Qt::WindowMinimized))
+        BuildControls();
 }
 
 void MainForm::closeEvent(QCloseEvent* event)

@@ -1,7 +1,10 @@
 #pragma once
-// The main window: the controls built from the window description, the
-// timer, and the wiring of every event to its handler, each guarded so an
-// error shows in the error box and the program goes on.
+// The main window: the six lists, the timer, and the wiring of every event
+// to its handler, each guarded so an error shows in the error box and the
+// program goes on. The lists start as the core's own list models; the
+// controls that show them are built from the window description when the
+// window is first restored, since until then nothing of them is seen, and
+// measuring their fonts would fill the toolkit's font database for nothing.
 
 #include <QPushButton>
 #include <QWidget>
@@ -9,6 +12,7 @@
 #include <array>
 #include <memory>
 
+#include "app/ListModel.h"
 #include "app/WindowCore.h"
 #include "app/WindowDescription.h"
 #include "base/Timer.h"
@@ -21,7 +25,7 @@ namespace marlune::qt {
 
 class MainForm final : public QWidget {
 public:
-    // Builds the window and its controls, starts the timer, then runs the
+    // Builds the window and its lists, starts the timer, then runs the
     // creation handler. Nothing is shown.
     explicit MainForm(Boxes& boxes);
     ~MainForm() override;
@@ -29,6 +33,10 @@ public:
     // Minimized, with a taskbar entry and no visible window.
     void ShowAtStart();
 
+    // The list as the core reads and sets it, from the start on.
+    ListModel& Model(ListId id) { return models_[static_cast<std::size_t>(id)]; }
+    // The controls exist once the window has first been restored.
+    bool HasControls() const noexcept { return button_ != nullptr; }
     ComboBox& List(ListId id) { return *lists_[static_cast<std::size_t>(id)]; }
     QPushButton& AboutButton() { return *button_; }
     OverlayScreen& Overlay() { return screen_; }
@@ -38,15 +46,21 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void BuildControls(double dpi);
+    void BuildControls();
     void ShowDrivePlaces();
     void Centre();
 
     Boxes& boxes_;
-    std::array<ComboBox*, 6> lists_{};  // drive, unit, used or free, background, text colour, interval
+    double dpi_;
+    // In ListId order: drive, unit, used or free, background, text colour, interval.
+    std::array<ListModel, 6> models_{ListModel(Row(ListId::Drive)),      ListModel(Row(ListId::Unit)),
+                                     ListModel(Row(ListId::UsedOrFree)), ListModel(Row(ListId::Background)),
+                                     ListModel(Row(ListId::TextColour)), ListModel(Row(ListId::Interval))};
+    std::array<ComboBox*, 6> lists_{};  // their views, in the same order
     QPushButton* button_ = nullptr;
     OverlayScreen screen_;
     std::unique_ptr<WindowCore> core_;

@@ -1,6 +1,5 @@
 #include "qt/ThreadedTick_qt.h"
 
-#include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -12,9 +11,9 @@
 
 namespace marlune::qt {
 
-ThreadedTick::ThreadedTick(const std::array<ComboBox*, 6>& lists, OverlayScreen& screen, const SpaceQuery& drives,
-                           const RegionalSettings& regional, Boxes& boxes)
-    : lists_(lists), screen_(screen), drives_(drives), regional_(regional), boxes_(boxes),
+ThreadedTick::ThreadedTick(const std::array<ListModel*, 6>& lists, QWidget& window, OverlayScreen& screen,
+                           const SpaceQuery& drives, const RegionalSettings& regional, Boxes& boxes)
+    : lists_(lists), window_(window), screen_(screen), drives_(drives), regional_(regional), boxes_(boxes),
       clock_(MakePlatformTickClock())
 {
     ticker_ = std::make_unique<TickThread>(
@@ -29,22 +28,29 @@ ThreadedTick::ThreadedTick(const std::array<ComboBox*, 6>& lists, OverlayScreen&
     // Every change of what a tick reads is published at once: the selection
     // of any list and the entries of the drive list (whose selected text the
     // tick reads).
-    for (ComboBox* list : lists_) {
-        connect(list, &QComboBox::currentIndexChanged, this, [this] { Publish(); });
-        connect(list->model(), &QAbstractItemModel::dataChanged, this, [this] { Publish(); });
-        connect(list->model(), &QAbstractItemModel::rowsInserted, this, [this] { Publish(); });
-        connect(list->model(), &QAbstractItemModel::rowsRemoved, this, [this] { Publish(); });
-    }
+    for (ListModel* list : lists_)
+        list->AddObserver(*this);
     connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] { FollowPrimaryScreen(); });
     FollowPrimaryScreen();
     // The desktop's colours: every window hears of a change of the
     // application's palette (a filter on the application itself would see
     // every event of the program).
-    lists_[0]->window()->installEventFilter(this);
+    window_.installEventFilter(this);
     Publish();
 }
 
-ThreadedTick::~ThreadedTick() { End(); }
+ThreadedTick::~ThreadedTick()
+{
+    End();
+    for (ListModel* list : lists_)
+        list->RemoveObserver(*this);
+}
+
+void ThreadedTick::ListChanged(ListChange change)
+{
+    if (change != ListChange::Edit)  // no tick reads the edit field
+        Publish();
+}
 
 void ThreadedTick::FollowPrimaryScreen()
 {
@@ -58,7 +64,7 @@ void ThreadedTick::ScreenChanged() { recorder_.SetFacts(CurrentScreenFacts()); }
 
 bool ThreadedTick::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == lists_[0]->window() && event->type() == QEvent::ApplicationPaletteChange)
+    if (watched == &window_ && event->type() == QEvent::ApplicationPaletteChange)
         ScreenChanged();
     return false;
 }
@@ -92,7 +98,7 @@ void ThreadedTick::End() noexcept
 {
     if (!ticker_)
         return;
-    lists_[0]->window()->removeEventFilter(this);
+    window_.removeEventFilter(this);
     ticker_->Stop();
     mailbox_.Close();
     interval_ = -1;

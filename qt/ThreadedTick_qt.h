@@ -9,6 +9,7 @@
 // nothing is reported any more.
 
 #include <QObject>
+#include <QWidget>
 
 #include <array>
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app/ListModel.h"
 #include "app/RecordingScreen.h"
 #include "app/TickThread.h"
 #include "base/TickClock.h"
@@ -25,17 +27,17 @@
 #include "disk/RegionalSettings.h"
 #include "disk/SpaceQuery.h"
 #include "qt/Boxes_qt.h"
-#include "qt/ComboBox_qt.h"
 #include "qt/GuiMailbox_qt.h"
 #include "qt/Screen_qt.h"
 
 namespace marlune::qt {
 
-class ThreadedTick final : public QObject, public TimerDevice {
+class ThreadedTick final : public QObject, public TimerDevice, private ListObserver {
 public:
-    // The lists in ListId order: drive, unit, used or free, background, text colour, interval.
-    ThreadedTick(const std::array<ComboBox*, 6>& lists, OverlayScreen& screen, const SpaceQuery& drives,
-                 const RegionalSettings& regional, Boxes& boxes);
+    // The lists in ListId order: drive, unit, used or free, background, text
+    // colour, interval; window is the one they belong to. Both outlive the tick.
+    ThreadedTick(const std::array<ListModel*, 6>& lists, QWidget& window, OverlayScreen& screen,
+                 const SpaceQuery& drives, const RegionalSettings& regional, Boxes& boxes);
     ~ThreadedTick() override;
 
     // TimerDevice, on the window's thread.
@@ -54,6 +56,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ListChanged(ListChange change) override;
     void Tick(const TickInputs& inputs);
     void Show(const PaintSteps& steps) noexcept;
     // The tick's painting on the window's thread: what escapes it is
@@ -63,7 +66,8 @@ private:
     void FollowPrimaryScreen();
     void ScreenChanged();
 
-    std::array<ComboBox*, 6> lists_;
+    std::array<ListModel*, 6> lists_;
+    QWidget& window_;
     OverlayScreen& screen_;
     const SpaceQuery& drives_;
     const RegionalSettings& regional_;

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Exceptions.h"
-#include "tests/support/MemoryList.h"
+#include "app/ListModel.h"
 #include "disk/DriveTable.h"
 #include "disk/ScanDrives.h"
 #include "disk/SpaceQuery.h"
@@ -28,7 +28,7 @@ std::vector<std::string> Entries(const ComboList& list)
 
 class ScanDrivesTest : public ::testing::Test {
 protected:
-    MemoryList disk{Row(ListId::Drive)};
+    ListModel disk{Row(ListId::Drive)};
     FakeVolumes volumes;
 };
 
@@ -99,7 +99,7 @@ TEST_F(ScanDrivesTest, DrivesOutsideCToIAreNeverOfferedNorAsked)
 
 TEST_F(ScanDrivesTest, FullListEndsTheScanWithTheInsertError)
 {
-    MemoryList small{{"C:"}, "C:", 2};
+    ListModel small{{"C:"}, "C:", 2};
     for (DriveNumberT d = 4; d <= 9; ++d)
         volumes.Set(d, 10 * kGiB, kGiB);
     try {

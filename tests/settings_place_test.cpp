@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/MemoryList.h"
+#include "app/ListModel.h"
 #include "base/Exceptions.h"
 #include "disk/ScanDrives.h"
 #include "settings/SettingsFile.h"

@@ -58,10 +58,22 @@ bool FormFixture::Saved() const
     return ::stat(SettingsPath().toLocal8Bit().constData(), &st) == 0 && st.st_mtim.tv_sec != 946684800;
 }
 
-bool FormFixture::ShowActive()
+ComboBox& FormFixture::List(ListId id)
+{
+    if (!form_->HasControls())
+        Restore();
+    return form_->List(id);
+}
+
+void FormFixture::Restore()
 {
     form_->ShowAtStart();
     form_->showNormal();
+}
+
+bool FormFixture::ShowActive()
+{
+    Restore();
     form_->activateWindow();
     return QTest::qWaitForWindowActive(form_.get());
 }

@@ -25,7 +25,10 @@ public:
     ~FormFixture();
 
     MainForm& Form() { return *form_; }
-    ComboBox& List(ListId id) { return form_->List(id); }
+    ListModel& Model(ListId id) { return form_->Model(id); }
+    // The control, which exists once the window has been restored: this
+    // restores it first when it has not been yet.
+    ComboBox& List(ListId id);
     Boxes& Dialogs() { return boxes_; }
 
     QString SettingsPath() const;
@@ -36,6 +39,8 @@ public:
 
     // Restores the window from its minimized start and waits until it is active.
     bool ShowActive();
+    // Restores the window from its minimized start, as its taskbar entry does.
+    void Restore();
 
 private:
     QTemporaryDir dir_;

@@ -103,17 +103,25 @@ void KeysTest::keys()
     FormFixture f;
     ComboBox& combo = f.List(list);
     if (startIndex != -2)
-        combo.SetItemIndex(startIndex);
-    combo.SetEdit({FromQString(startText), std::size_t(selStart), std::size_t(selLength)});
+        combo.Model().SetItemIndex(startIndex);
+    combo.Model().SetEdit({FromQString(startText), std::size_t(selStart), std::size_t(selLength)});
     f.Age();
 
     Play(&combo, keys);
 
     QTEST(combo.currentIndex(), "index");
     QTEST(combo.lineEdit()->text(), "text");
-    const EditState edit = combo.Edit();
+    const EditState edit = combo.Model().Edit();
     QTEST(int(edit.selStart), "highlightStart");
     QTEST(int(edit.selLength), "highlightLength");
+    // The control shows what its list holds.
+    QCOMPARE(combo.Model().ItemIndex(), combo.currentIndex());
+    QCOMPARE(ToQString(edit.text), combo.lineEdit()->text());
+    QCOMPARE(combo.lineEdit()->selectionLength(), int(edit.selLength));
+    if (edit.selLength > 0)
+        QCOMPARE(combo.lineEdit()->selectionStart(), int(edit.selStart));
+    else
+        QCOMPARE(combo.lineEdit()->cursorPosition(), int(edit.selStart));
     QFETCH(int, savedLine);
     QCOMPARE(f.Saved(), savedLine != 0);
     if (savedLine != 0)
@@ -124,7 +132,7 @@ void KeysTest::pasteCutAndUndoAreRefused()
 {
     FormFixture f;
     ComboBox& size = f.List(ListId::Unit);
-    size.SetEdit({"Mb", 0, 2});
+    size.Model().SetEdit({"Mb", 0, 2});
     QGuiApplication::clipboard()->setText(QStringLiteral("Gb"));
     QTest::keyClick(&size, Qt::Key_V, Qt::ControlModifier);
     QTest::keyClick(&size, Qt::Key_Insert, Qt::ShiftModifier);
@@ -134,7 +142,7 @@ void KeysTest::pasteCutAndUndoAreRefused()
     QCOMPARE(size.lineEdit()->text(), QStringLiteral("Mb"));
     QCOMPARE(size.currentIndex(), 1);
 
-    size.SetEdit({"Mb", 2, 0});
+    size.Model().SetEdit({"Mb", 2, 0});
     TypeText(&size, QStringLiteral("x"));
     QTest::keyClick(&size, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(size.lineEdit()->text(), QStringLiteral("Mbx"));
@@ -193,7 +201,7 @@ void KeysTest::clickOnAnEntryChoosesAndSaves()
     QTest::mouseClick(style.view()->viewport(), Qt::LeftButton, {}, row.center());
     QTRY_VERIFY(!style.view()->isVisible());
     QCOMPARE(style.currentIndex(), 0);
-    QCOMPARE(style.Edit(), (EditState{"\xC7\xE0\xED\xFF\xF2\xEE", 0, 6}));
+    QCOMPARE(style.Model().Edit(), (EditState{"\xC7\xE0\xED\xFF\xF2\xEE", 0, 6}));
     QVERIFY(f.Saved());
     QCOMPARE(Line(f.Settings(), 3), QByteArray("\xC7\xE0\xED\xFF\xF2\xEE"));
 }
@@ -206,8 +214,8 @@ void KeysTest::tabMovesOnWithoutChoosing()
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&disk));
     // A text that spells an entry, without a selection: leaving the list
     // must not pick that entry behind the user's back.
-    disk.SetItemIndex(-1);
-    disk.SetEdit({"C:", 2, 0});
+    disk.Model().SetItemIndex(-1);
+    disk.Model().SetEdit({"C:", 2, 0});
     f.Age();
     QTest::keyClick(&disk, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&f.List(ListId::Unit)));

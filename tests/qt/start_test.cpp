@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include "app/AppRules.h"
+#include "app/ListModel.h"
 #include "app/WindowDescription.h"
 #include "qt/Application_qt.h"
 #include "qt/ComboBox_qt.h"
@@ -30,7 +31,7 @@ private slots:
     void driveEntriesNameTheirMountPoints();
     void defaultsSelectTheDefaultEntries();
     void titleComesFromTheExecutable();
-    void entryTextsFollowTheList();
+    void controlIsTheViewOfItsList();
 };
 
 void StartTest::startsMinimizedWithItsDescription()
@@ -48,6 +49,12 @@ void StartTest::startsMinimizedWithItsDescription()
     QCOMPARE(icon.pixelColor(10, 14), QColor(0x00, 0xe0, 0x00));
     QCOMPARE(icon.pixelColor(0, 0).alpha(), 0);
 
+    // Nothing of the controls exists before the window is first restored:
+    // measuring their fonts would fill the font database for a window no one sees.
+    QVERIFY(!form.HasControls());
+    QVERIFY(form.findChildren<QWidget*>().isEmpty());
+    QCOMPARE(form.Model(ListId::Interval).ItemIndex(), 2);  // the lists hold the settings already
+
     const Qt::WindowFlags flags = form.windowFlags();
     QVERIFY(flags & Qt::WindowStaysOnTopHint);
     QVERIFY(flags & Qt::WindowMinimizeButtonHint);
@@ -56,9 +63,13 @@ void StartTest::startsMinimizedWithItsDescription()
     // 96 dpi here: the description's own sizes, and no resizing.
     QCOMPARE(form.size(), QSize(kClientWidth, kClientHeight));
     QCOMPARE(form.minimumSize(), form.maximumSize());
+    f.Restore();
+    QVERIFY(form.HasControls());
+    QCOMPARE(form.size(), QSize(kClientWidth, kClientHeight));
     for (const auto& c : kControls) {
         auto* widget = form.findChild<QWidget*>(QString::fromLatin1(c.name));
         QVERIFY2(widget, c.name);
+        QVERIFY2(widget->isVisible(), c.name);
         QCOMPARE(widget->pos(), QPoint(c.left, c.top));
         if (c.kind == ControlKind::Label) {
             QCOMPARE(static_cast<QLabel*>(widget)->text(), ToQString(c.text));
@@ -83,7 +94,10 @@ void StartTest::defaultsSelectTheDefaultEntries()
     } expected[] = {{ListId::Drive, 0}, {ListId::Unit, 1}, {ListId::UsedOrFree, 1},
                     {ListId::Background, 16}, {ListId::TextColour, 15}, {ListId::Interval, 2}};
     for (const auto& e : expected)
-        QCOMPARE(f.List(e.list).ItemIndex(), e.index);
+        QCOMPARE(f.Model(e.list).ItemIndex(), e.index);
+    // The controls, built later, show the same.
+    for (const auto& e : expected)
+        QCOMPARE(f.List(e.list).currentIndex(), e.index);
 }
 
 void StartTest::firstRestoreCentresLaterOnesKeepThePlace()
@@ -151,30 +165,50 @@ void StartTest::titleComesFromTheExecutable()
     QCOMPARE(ExecutableTitle(), QStringLiteral("marlune_qt_tests"));
 }
 
-void StartTest::entryTextsFollowTheList()
+void StartTest::controlIsTheViewOfItsList()
 {
-    // Each tick reads the drive list's text; whatever changes the entries
-    // shows in the next read, in Windows-1251.
-    ComboBox list(nullptr, {});
+    // A control made late shows its list as it stands, and from then on the
+    // two are one: what changes the list shows in the control, and a choice
+    // in the control is the list's selection, which the tick reads.
     const std::string free = "\xD1\xE2\xEE\xE1\xEE\xE4\xED\xEE";
-    list.Append("C:");
-    list.Append(free);
-    QCOMPARE(list.Item(1), free);
-    QCOMPARE(list.Item(2), std::string());
-    list.setItemText(1, QStringLiteral("E:"));
-    QCOMPARE(list.Item(1), std::string("E:"));
-    list.insertItem(0, QStringLiteral("D:"));
-    QCOMPARE(list.Item(0), std::string("D:"));
-    QCOMPARE(list.Item(2), std::string("E:"));
-    list.removeItem(0);
-    QCOMPARE(list.Item(0), std::string("C:"));
-    list.Append(free);
-    QCOMPARE(list.Item(2), free);
-    list.clear();
-    QCOMPARE(list.Count(), 0);
-    QCOMPARE(list.Item(0), std::string());
-    list.Append("F:");
-    QCOMPARE(list.Item(0), std::string("F:"));
+    ListModel model{{"C:", free}, "C:"};
+    model.SetItemIndex(1);
+    int chosen = 0;
+    {
+        ComboBox list(nullptr, model, [&chosen] { ++chosen; });
+        QCOMPARE(list.count(), 2);
+        QCOMPARE(list.itemText(1), ToQString(free));
+        QCOMPARE(list.currentIndex(), 1);
+        QCOMPARE(list.lineEdit()->text(), ToQString(free));
+        // Not the list the user is in: it reads plainly, from its first
+        // letter, and the list holds that.
+        QVERIFY(!list.lineEdit()->hasSelectedText());
+        QCOMPARE(list.lineEdit()->cursorPosition(), 0);
+        QCOMPARE(model.Edit(), (EditState{free, 0, 0}));
+
+        model.Append("E:");
+        QCOMPARE(list.itemText(2), QStringLiteral("E:"));
+        QCOMPARE(list.currentIndex(), 1);
+        model.SetItemIndex(2);
+        QCOMPARE(list.currentIndex(), 2);
+        QCOMPARE(list.lineEdit()->text(), QStringLiteral("E:"));
+        model.SetItemIndex(-1);
+        QCOMPARE(list.currentIndex(), -1);
+        QCOMPARE(list.lineEdit()->text(), QStringLiteral("E:"));  // the text stays as it was
+
+        // The caret the user moves is the list's, where the rules start from.
+        list.lineEdit()->setCursorPosition(1);
+        QCOMPARE(model.Edit(), (EditState{"E:", 1, 0}));
+        // A click on an entry of the opened list: Qt selects it, then it is chosen.
+        list.setCurrentIndex(0);
+        emit list.activated(0);
+        QCOMPARE(model.ItemIndex(), 0);
+        QCOMPARE(model.Edit(), (EditState{"C:", 0, 2}));
+        QCOMPARE(chosen, 1);
+    }
+    // The list outlives its control and no longer tells it anything.
+    model.Append("F:");
+    QCOMPARE(model.Count(), 4);
 }
 
 void StartTest::windowIconIsTheDesktopsPicture()

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/MemoryList.h"
+#include "app/ListModel.h"
 #include "base/Timer.h"
 #include "app/WindowDescription.h"
 #include "overlay/Painter.h"
@@ -37,7 +37,7 @@ struct WindowLists {
         return *lists[static_cast<std::size_t>(id)];
     }
 
-    MemoryList drive, unit, usedOrFree, background, textColour, interval;
+    ListModel drive, unit, usedOrFree, background, textColour, interval;
 };
 
 // The 41 bytes of the default file.

@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 namespace marlune::testing {
 namespace {
 
-TEST(MemoryListTest, WindowListsStartWithTheirRowsEntriesAndNoSelection)
+TEST(ListModelTest, WindowListsStartWithTheirRowsEntriesAndNoSelection)
 {
     WindowLists lists;
     for (const ListRow& row : kListTable) {
@@ -60,7 +61,7 @@ TEST(ListTableTest, RowsAreInWindowOrderAndEachKeepsItsLine)
 }
 
 
-TEST(MemoryListTest, SelectingShowsTheEntryHighlighted)
+TEST(ListModelTest, SelectingShowsTheEntryHighlighted)
 {
     WindowLists lists;
     lists.background.SetItemIndex(16);
@@ -69,7 +70,7 @@ TEST(MemoryListTest, SelectingShowsTheEntryHighlighted)
     EXPECT_EQ(lists.background.Edit(), (EditState{"BG", 0, 2}));
 }
 
-TEST(MemoryListTest, SelectingTheCurrentPositionChangesNothing)
+TEST(ListModelTest, SelectingTheCurrentPositionChangesNothing)
 {
     WindowLists lists;
     lists.interval.SetItemIndex(2);
@@ -79,9 +80,9 @@ TEST(MemoryListTest, SelectingTheCurrentPositionChangesNothing)
     EXPECT_EQ(lists.interval.ItemIndex(), 2);
 }
 
-TEST(MemoryListTest, PositionOutsideTheListLeavesNothingSelected)
+TEST(ListModelTest, PositionOutsideTheListLeavesNothingSelected)
 {
-    MemoryList disk{{"C:", "D:", "E:"}, "C:"};
+    ListModel disk{{"C:", "D:", "E:"}, "C:"};
     disk.SetItemIndex(1);
     disk.SetItemIndex(5);
     EXPECT_EQ(disk.ItemIndex(), -1);
@@ -95,9 +96,9 @@ TEST(MemoryListTest, PositionOutsideTheListLeavesNothingSelected)
     EXPECT_EQ(disk.SelectedText(), "E:");
 }
 
-TEST(MemoryListTest, AppendAddsAtTheEndUntilTheListIsFull)
+TEST(ListModelTest, AppendAddsAtTheEndUntilTheListIsFull)
 {
-    MemoryList disk{{"C:"}, "C:", 3};
+    ListModel disk{{"C:"}, "C:", 3};
     disk.Append("D:");
     disk.Append("F:");
     EXPECT_EQ(disk.Count(), 3);
@@ -111,13 +112,50 @@ TEST(MemoryListTest, AppendAddsAtTheEndUntilTheListIsFull)
     EXPECT_EQ(disk.Count(), 3);
 }
 
-TEST(MemoryListTest, EditHighlightIsKeptInsideTheText)
+TEST(ListModelTest, EditHighlightIsKeptInsideTheText)
 {
-    MemoryList size{{"Gb", "Mb"}, "Mb"};
+    ListModel size{{"Gb", "Mb"}, "Mb"};
     size.SetEdit({"Mb", 10, 10});
     EXPECT_EQ(size.Edit(), (EditState{"Mb", 2, 0}));
     size.SetEdit({"Mb", 1, 10});
     EXPECT_EQ(size.Edit(), (EditState{"Mb", 1, 1}));
+}
+
+// A view is told of each change after it is made, and of nothing that
+// changed nothing: the window's control and the tick both follow the list
+// this way.
+TEST(ListModelTest, ObserversHearOfEachRealChange)
+{
+    struct Recorder final : ListObserver {
+        explicit Recorder(const ListModel& list) : list(list) {}
+        void ListChanged(ListChange change) override
+        {
+            heard.push_back(change);
+            seen.push_back(list.Edit().text + "@" + std::to_string(list.ItemIndex()));
+        }
+        const ListModel& list;
+        std::vector<ListChange> heard;
+        std::vector<std::string> seen;
+    };
+    ListModel disk{{"C:"}, "C:", 2};
+    Recorder view(disk);
+    disk.AddObserver(view);
+    disk.Append("D:");
+    disk.SetItemIndex(1);
+    disk.SetItemIndex(1);                 // already selected
+    disk.SetEdit({"D:", 0, 2});          // already shown so
+    disk.SetEdit({"D:", 5, 5});          // clamped to the end
+    disk.SetItemIndex(9);
+    disk.SetItemIndex(-1);                // nothing was selected already
+    EXPECT_THROW(disk.Append("E:"), OutOfResources);
+    EXPECT_EQ(view.heard, (std::vector<ListChange>{ListChange::Entries, ListChange::Selection, ListChange::Edit,
+                                                   ListChange::Selection}));
+    EXPECT_EQ(view.seen, (std::vector<std::string>{"C:@-1", "D:@1", "D:@1", "D:@-1"}));
+    EXPECT_EQ(disk.Edit(), (EditState{"D:", 2, 0}));
+
+    disk.RemoveObserver(view);
+    disk.SetItemIndex(0);
+    EXPECT_EQ(view.heard.size(), 4u);
 }
 
 }  // namespace
