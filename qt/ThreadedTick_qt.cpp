@@ -14,7 +14,7 @@ namespace marlune::qt {
 
 ThreadedTick::ThreadedTick(const std::array<ComboBox*, 6>& lists, OverlayScreen& screen, const SpaceQuery& drives,
                            const RegionalSettings& regional, Boxes& boxes)
-    : lists_(lists), screen_(screen), drives_(drives), regional_(regional), boxes_(boxes),
+    : lists_(lists), screen_(screen), drives_(drives), regional_(regional), boxes_(boxes), widths_(screen.Dpi()),
       clock_(MakePlatformTickClock())
 {
     ticker_ = std::make_unique<TickThread>(
