@@ -7,6 +7,10 @@
 #include <QScreen>
 #include <QTest>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "overlay/Painter.h"
 #include "overlay/Palette.h"
 #include "qt/QtText_qt.h"
@@ -40,6 +44,7 @@ private slots:
     void unchangedTickOnlyRaises();
     void ticksPaintTheReadingInTheChosenColours();
     void boxesAreAsWideAsTheTextsAdvance();
+    void tickThreadMeasuresAsTheWindowPaints();
     void backgroundFollowsANewDesktopColourScheme();
 };
 
@@ -149,6 +154,26 @@ void OverlayTest::boxesAreAsWideAsTheTextsAdvance()
         QCOMPARE(screen.Texts().Get(text).width, metrics.horizontalAdvance(ToQString(text)));
         QCOMPARE(screen.Texts().Get(text).width, metrics.horizontalAdvance(ToQString(text)));  // and from the cache
     }
+}
+
+void OverlayTest::tickThreadMeasuresAsTheWindowPaints()
+{
+    // The tick places its strings by widths it measures on its own thread:
+    // they must be the widths of the boxes the window's thread paints.
+    OverlayScreen screen;
+    const std::vector<std::string> texts = {"C:` 123456 mb", "0000000000000", "D:. 0,5 gb", "W", ""};
+    std::vector<std::int32_t> measured;
+    std::thread tick([&] {
+        TextWidths widths(screen.Dpi());
+        for (const std::string& text : texts)
+            measured.push_back(widths.Width(text));
+    });
+    tick.join();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        QCOMPARE(measured[i], screen.Texts().Get(texts[i]).width);
+        QCOMPARE(screen.Acquire()->TextWidth(texts[i]), measured[i]);
+    }
+    QVERIFY(measured[0] > 0);
 }
 
 void OverlayTest::backgroundFollowsANewDesktopColourScheme()
