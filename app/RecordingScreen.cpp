@@ -6,8 +6,12 @@ namespace marlune {
 
 class RecordingSurface final : public ScreenSurface {
 public:
-    RecordingSurface(PaintSteps& steps, std::int32_t width) : steps_(steps), width_(width) {}
+    RecordingSurface(PaintSteps& steps, TextMeasure& measure, std::int32_t width)
+        : steps_(steps), measure_(measure), width_(width)
+    {
+    }
     std::int32_t ScreenWidth() const override { return width_; }
+    std::int32_t TextWidth(std::string_view text) const override { return measure_.Width(text); }
     void PaintText(std::int32_t x, std::int32_t y, std::string_view text, Colour textRgb, Colour backRgb) override
     {
         steps_.push_back({x, y, std::string(text), textRgb, backRgb});
@@ -15,6 +19,7 @@ public:
 
 private:
     PaintSteps& steps_;
+    TextMeasure& measure_;
     std::int32_t width_;
 };
 
@@ -33,7 +38,7 @@ std::unique_ptr<ScreenSurface> RecordingScreen::Acquire()
             throw InvalidOperation(kCanvasNoDrawing);
         width = facts_.width;
     }
-    return std::make_unique<RecordingSurface>(steps_, width);
+    return std::make_unique<RecordingSurface>(steps_, measure_, width);
 }
 
 Colour RecordingScreen::SystemColourValue(SystemColourId id) const

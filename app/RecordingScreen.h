@@ -2,14 +2,16 @@
 // A screen that only writes down what a tick's paint steps ask for: their
 // place, text and colours, already resolved. Two ticks that wrote down the
 // same steps show the same pixels, so a tick can tell whether anything needs
-// painting without a font or a window, on any thread; whoever owns the real
-// screen paints the steps when they changed. What it knows of the screen
-// (its width, the system colours) comes from the thread that owns the
-// screen, whenever that changes.
+// painting without a window, on any thread; whoever owns the real screen
+// paints the steps when they changed. What it knows of the screen (its
+// width, the system colours) comes from the thread that owns the screen,
+// whenever that changes; how wide a text paints, from a measure that works
+// on the recording thread.
 
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "overlay/Screen.h"
@@ -36,8 +38,18 @@ struct ScreenFacts {
     bool operator==(const ScreenFacts&) const = default;
 };
 
+// How wide the real screen paints a text (Windows-1251) in the overlay
+// font, in pixels. Asked on the recording thread only.
+class TextMeasure {
+public:
+    virtual ~TextMeasure() = default;
+    virtual std::int32_t Width(std::string_view text) = 0;
+};
+
 class RecordingScreen final : public Screen {
 public:
+    explicit RecordingScreen(TextMeasure& measure) noexcept : measure_(measure) {}
+
     // Any thread.
     void SetFacts(const ScreenFacts& facts);
 
@@ -50,6 +62,7 @@ public:
 
 private:
     friend class RecordingSurface;
+    TextMeasure& measure_;
     mutable std::mutex mutex_;
     ScreenFacts facts_;  // guarded by mutex_
     PaintSteps steps_;

@@ -39,6 +39,7 @@ class MemorySurface final : public ScreenSurface {
 public:
     explicit MemorySurface(std::size_t& drawn) : drawn_(drawn) {}
     std::int32_t ScreenWidth() const override { return 1920; }
+    std::int32_t TextWidth(std::string_view text) const override { return 8 * static_cast<std::int32_t>(text.size()); }
     void PaintText(std::int32_t, std::int32_t, std::string_view text, Colour, Colour) override { drawn_ += text.size(); }
 
 private:

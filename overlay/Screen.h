@@ -15,6 +15,9 @@ class ScreenSurface {
 public:
     virtual ~ScreenSurface() = default;
     virtual std::int32_t ScreenWidth() const = 0;
+    // How wide PaintText would paint the text (Windows-1251) in the overlay
+    // font, in pixels: its advance, as wide as the opaque box it leaves.
+    virtual std::int32_t TextWidth(std::string_view text) const = 0;
     // Text in Windows-1251, colours already resolved to RGB.
     virtual void PaintText(std::int32_t x, std::int32_t y, std::string_view text, Colour textRgb, Colour backRgb) = 0;
 };

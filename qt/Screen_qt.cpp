@@ -75,6 +75,13 @@ const TextCache::Entry& TextCache::Get(const std::string& text)
     return entries_.emplace(text, std::move(entry)).first->second;
 }
 
+std::int32_t TextWidths::Width(std::string_view text)
+{
+    if (!texts_)
+        texts_ = std::make_unique<TextCache>(OverlayFont(dpi_));
+    return texts_->Get(std::string(text)).width;
+}
+
 void PaintFrame(QPainter& painter, const OverlayFrame& frame, QPoint origin, TextCache& texts)
 {
     painter.setFont(texts.Font());
@@ -177,6 +184,7 @@ public:
     OverlaySurface(OverlayScreen& screen, const QRect& primary) : screen_(screen), geometry_(primary) {}
 
     std::int32_t ScreenWidth() const override { return geometry_.width(); }
+    std::int32_t TextWidth(std::string_view text) const override { return screen_.texts_.Get(std::string(text)).width; }
 
     void PaintText(std::int32_t x, std::int32_t y, std::string_view text, Colour textRgb, Colour backRgb) override
     {
@@ -196,7 +204,7 @@ private:
 };
 
 OverlayScreen::OverlayScreen()
-    : texts_(OverlayFont(PrimaryDpi())), tryX_(QGuiApplication::platformName() == QStringLiteral("xcb"))
+    : dpi_(PrimaryDpi()), texts_(OverlayFont(dpi_)), tryX_(QGuiApplication::platformName() == QStringLiteral("xcb"))
 {
 }
 

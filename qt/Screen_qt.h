@@ -49,6 +49,18 @@ private:
     std::unordered_map<std::string, Entry> entries_;
 };
 
+// How wide the overlay paints a text, for a tick on its own thread: a cache
+// of its own, made there at the first question, measures as TextCache does.
+class TextWidths final : public TextMeasure {
+public:
+    explicit TextWidths(double dpi) noexcept : dpi_(dpi) {}
+    std::int32_t Width(std::string_view text) override;
+
+private:
+    double dpi_;
+    std::unique_ptr<TextCache> texts_;
+};
+
 // Paints a frame with its bounds' top left at origin.
 void PaintFrame(QPainter& painter, const OverlayFrame& frame, QPoint origin, TextCache& texts);
 
@@ -108,6 +120,8 @@ public:
     // screen with it).
     QImage Render(const OverlayFrame& frame);
     TextCache& Texts() noexcept { return texts_; }
+    // The vertical resolution the overlay font was made for.
+    double Dpi() const noexcept { return dpi_; }
     // The window off X11 (and where the X server's pixels are not 32-bit
     // BGRX); null until the first tick has shown it there.
     OverlayWindow* Window() noexcept { return window_.get(); }
@@ -115,6 +129,7 @@ public:
 private:
     friend class OverlaySurface;
 
+    double dpi_;
     TextCache texts_;
     OverlayFrame pending_;
     OverlayFrame last_;  // what the last tick showed

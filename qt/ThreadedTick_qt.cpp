@@ -14,6 +14,7 @@ namespace marlune::qt {
 ThreadedTick::ThreadedTick(const std::array<ListModel*, 6>& lists, QWidget& window, OverlayScreen& screen,
                            const SpaceQuery& drives, const RegionalSettings& regional, Boxes& boxes)
     : lists_(lists), window_(window), screen_(screen), drives_(drives), regional_(regional), boxes_(boxes),
+      widths_(screen.Dpi()),
       clock_(MakePlatformTickClock())
 {
     ticker_ = std::make_unique<TickThread>(

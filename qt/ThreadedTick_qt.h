@@ -73,7 +73,8 @@ private:
     const RegionalSettings& regional_;
     Boxes& boxes_;
     GuiMailbox mailbox_;
-    RecordingScreen recorder_;
+    TextWidths widths_;  // on the tick's thread alone, after construction
+    RecordingScreen recorder_{widths_};
     // The painter of the readings, and with it the last reading's length: on
     // the tick's thread alone, the only one that ticks.
     ReadingPainter painter_{recorder_};

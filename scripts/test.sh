@@ -53,8 +53,9 @@ scripts/build-win.sh
 scripts/package.sh zip build/win
 tests/e2e/run.sh build/win | tee -a "$log"
 
-step "Marlune.exe on a 120-dpi screen (scaling and the overlay font)"
+step "Marlune.exe on 120- and 192-dpi screens (scaling and the overlay font)"
 E2E_DPI=120 tests/e2e/run.sh build/win --gtest_filter='*Dpi*:Colours/*' | tee -a "$log"
+E2E_DPI=192 tests/e2e/run.sh build/win --gtest_filter='*Dpi*:Colours/*' | tee -a "$log"
 
 step "the Linux program on Xvfb with openbox (end to end)"
 tests/linux-e2e/run.sh build/native | tee -a "$log"

@@ -1,3 +1,5 @@
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -51,7 +53,8 @@ TEST_F(TickTest, FirstTickErasesNothingThenDrawsAtTopRight)
     Select(0, 1, 1, 0, 1);  // C:, Mb, free, white on black
     form.OnTick();
     // The erase still takes and gives back the screen, but has nothing to paint.
-    EXPECT_EQ(log, (EventLog{"acquire", "release", "query 3", "acquire", "draw C:` 256 mb", "release"}));
+    EXPECT_EQ(log, (EventLog{"acquire", "release", "query 3", "acquire", "measure C:` 256 mb", "draw C:` 256 mb",
+                             "release"}));
     ASSERT_EQ(screen.draws.size(), 1u);
     EXPECT_EQ(screen.draws[0].x, 1920 - 87);
     EXPECT_EQ(screen.draws[0].y, 7);
@@ -71,8 +74,9 @@ TEST_F(TickTest, SecondTickErasesThePreviousLengthInTheBackgroundColour)
     log.clear();
 
     form.OnTick();
-    EXPECT_EQ(log, (EventLog{"acquire", "draw 0000000000", "release", "query 3", "acquire", "draw C:` 1024 mb",
-                             "release"}));
+    // One width asked for each string, on the hold that paints it.
+    EXPECT_EQ(log, (EventLog{"acquire", "measure 0000000000", "draw 0000000000", "release", "query 3", "acquire",
+                             "measure C:` 1024 mb", "draw C:` 1024 mb", "release"}));
     ASSERT_EQ(screen.draws.size(), 2u);
     // Zeros in the background colour on the background colour: a solid box.
     EXPECT_EQ(screen.draws[0].textRgb, Rgb(255, 0, 0));
@@ -81,7 +85,10 @@ TEST_F(TickTest, SecondTickErasesThePreviousLengthInTheBackgroundColour)
     EXPECT_EQ(screen.draws[0].y, 7);
     EXPECT_EQ(screen.draws[1].textRgb, Rgb(0, 255, 0));
     EXPECT_EQ(screen.draws[1].backRgb, Rgb(255, 0, 0));
+    // Eleven characters of 8 pixels do not fit in 87: the reading ends at the edge.
+    EXPECT_EQ(screen.draws[1].x, 1920 - 88);
     EXPECT_EQ(form.Painter().LastLength(), 11);
+    EXPECT_EQ(form.Painter().LastWidth(), 88);
 }
 
 TEST_F(TickTest, NoColourSelectedGivesWhiteBackgroundAndWindowText)
@@ -259,6 +266,104 @@ TEST(ReadingPainterTest, EachEraseCoversTheReadingPaintedBefore)
     EXPECT_EQ(screen.draws[1].text, "ab");
     EXPECT_EQ(screen.draws[2].text, "00");
     EXPECT_EQ(painter.LastLength(), 2);
+}
+
+TEST(OverlayXTest, FitsAtTheOverlayPositionElseEndsAtTheRightEdge)
+{
+    struct Case {
+        std::int32_t screenWidth, textWidth, x;
+    };
+    for (const Case& c : std::vector<Case>{
+             {1920, 0, 1833},       // nothing to fit
+             {1920, 80, 1833},      // a short reading
+             {1920, 87, 1833},      // exactly to the edge
+             {1920, 88, 1832},      // one pixel too wide
+             {1920, 185, 1735},     // "C:` 74117 mb" at 192 dpi
+             {1280, 185, 1095},
+             {100, 185, -85},       // wider than the screen: it still ends at the edge
+             {1920, -5, 1833},      // a width no surface gives
+             {0, 0, -87},
+             {INT32_MIN, 1000, INT32_MIN},  // no overflow
+             {INT32_MAX, INT32_MAX, 0},
+         })
+        EXPECT_EQ(OverlayX(c.screenWidth, c.textWidth), c.x) << c.screenWidth << " " << c.textWidth;
+}
+
+// The reading on a 1920-pixel screen with 10-pixel characters:
+// "C:` 74117 mb" is 120 pixels wide and ends at the edge, at 1800.
+class EdgeTest : public ::testing::Test {
+protected:
+    EdgeTest() { screen.charWidth = 10; }
+
+    // The erase box the next tick paints over that reading, with zeros of
+    // the given width.
+    DrawCall EraseAfterTheWideReading(std::int32_t zeroWidth)
+    {
+        ReadingPainter painter(screen);
+        painter.EraseLast(kWhite);
+        painter.Paint("C:` 74117 mb", Rgb(0, 0, 0), kWhite);
+        EXPECT_EQ(painter.LastWidth(), 120);
+        screen.charWidths['0'] = zeroWidth;
+        painter.EraseLast(kWhite);
+        EXPECT_EQ(screen.draws.size(), 2u);
+        EXPECT_EQ(screen.draws[0].x, 1800);
+        return screen.draws.back();
+    }
+
+    RecordingScreen screen;
+};
+
+TEST_F(EdgeTest, EraseOfZerosAsWideAsTheReadingStartsWhereItStarted)
+{
+    const DrawCall erase = EraseAfterTheWideReading(10);
+    EXPECT_EQ(erase.text, std::string(12, '0'));
+    EXPECT_EQ(erase.x, 1800);
+    EXPECT_EQ(erase.y, 7);
+}
+
+TEST_F(EdgeTest, EraseOfWiderZerosMovesLeftOnlyAsFarAsTheEdgeNeeds)
+{
+    // 144 pixels of zeros: from 1776 to the edge, over all of the reading.
+    EXPECT_EQ(EraseAfterTheWideReading(12).x, 1920 - 144);
+}
+
+TEST_F(EdgeTest, EraseOfNarrowerZerosStillStartsWhereTheReadingStarted)
+{
+    // 72 pixels of zeros would fit at 1833, but the reading began at 1800:
+    // they cover its left part, as zeros narrower than a reading always did.
+    EXPECT_EQ(EraseAfterTheWideReading(6).x, 1800);
+}
+
+TEST_F(EdgeTest, ReadingThatFitsAgainGoesBackToTheOverlayPosition)
+{
+    ReadingPainter painter(screen);
+    painter.Paint("C:` 74117 mb", Rgb(0, 0, 0), kWhite);
+    painter.EraseLast(kWhite);
+    painter.Paint("C:` 5 mb", Rgb(0, 0, 0), kWhite);  // 80 pixels
+    painter.EraseLast(kWhite);
+    ASSERT_EQ(screen.draws.size(), 4u);
+    EXPECT_EQ(screen.draws[1].x, 1800);  // the zeros of the wide one
+    EXPECT_EQ(screen.draws[2].x, 1833);
+    EXPECT_EQ(screen.draws[3].x, 1833);  // eight zeros where the short one was
+    EXPECT_EQ(painter.LastWidth(), 80);
+}
+
+TEST_F(EdgeTest, FailedDrawKeepsTheWidthItMeasured)
+{
+    // What a draw that fails half way left on the screen is still covered.
+    ReadingPainter painter(screen);
+    screen.drawThrows = true;
+    EXPECT_THROW(painter.Paint("C:` 74117 mb", Rgb(0, 0, 0), kWhite), InvalidOperation);
+    EXPECT_EQ(painter.LastLength(), 12);
+    EXPECT_EQ(painter.LastWidth(), 120);
+    // A screen that cannot be had measures nothing: the old width is not
+    // kept for a reading of another length.
+    screen.drawThrows = false;
+    screen.failingAcquires = {2};
+    EXPECT_THROW(painter.Paint("C:` 5 mb", Rgb(0, 0, 0), kWhite), InvalidOperation);
+    EXPECT_EQ(painter.LastLength(), 8);
+    EXPECT_EQ(painter.LastWidth(), 0);
+    EXPECT_EQ(screen.measured, (std::vector<std::string>{"C:` 74117 mb"}));
 }
 
 TEST(EraseRunTest, ZerosForPositiveLengthsOnly)

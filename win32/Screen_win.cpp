@@ -36,6 +36,16 @@ public:
 
     std::int32_t ScreenWidth() const override { return ::GetSystemMetrics(SM_CXSCREEN); }
 
+    // Measured on the DC that paints, with the overlay font selected: the
+    // advance ExtTextOutA fills opaque.
+    std::int32_t TextWidth(std::string_view text) const override
+    {
+        SIZE size{};
+        if (!::GetTextExtentPoint32A(dc_.get(), text.data(), static_cast<int>(text.size()), &size))
+            return 0;
+        return size.cx;
+    }
+
     void PaintText(std::int32_t x, std::int32_t y, std::string_view text, Colour textRgb, Colour backRgb) override
     {
         HDC dc = dc_.get();

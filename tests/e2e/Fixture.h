@@ -155,7 +155,7 @@ inline bool WaitForReading(const std::string& reading, COLORREF text, COLORREF b
 // For a failure message: what was expected, where, and how far off the screen is.
 inline std::string MismatchNote(const std::string& reading, COLORREF text, COLORREF background) {
   return "the screen does not show \"" + reading + "\" in " + ColourName(text) + " on " + ColourName(background) +
-         " at (" + std::to_string(OverlayX()) + ", " + std::to_string(kOverlayY) +
+         " at (" + std::to_string(ReadingX(reading)) + ", " + std::to_string(kOverlayY) +
          "); mismatching pixels: " + std::to_string(OverlayMismatch(reading, text, background));
 }
 

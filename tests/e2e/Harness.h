@@ -82,8 +82,14 @@ struct OverlayFont {
   int cellHeight = 0;
   OverlayFont();
 };
+// Where a reading that fits starts: screen width - 87.
 int OverlayX();
 constexpr int kOverlayY = 7;
+// How wide `text` paints in the overlay font.
+int TextExtent(const std::string& text);
+// Where the reading `text` must start: at OverlayX() when it fits before the
+// screen's right edge, else so far left that it ends at the edge.
+int ReadingX(const std::string& text);
 // Where the expected reading is painted for a comparison: under the overlay,
 // at the same X, so that the screen's right edge cuts both alike.
 int ReferenceY();
@@ -91,11 +97,15 @@ int ReferenceY();
 // the screen's device context, the overlay font, opaque.
 void PaintReading(const std::string& text, COLORREF textColour, COLORREF background, int x, int y);
 // Paints `text` as the overlay would at ReferenceY() and compares it with the
-// screen at the overlay position, column by column up to the screen's right
-// edge. Gives the number of differing pixels (0 = identical).
+// screen at ReadingX(text), column by column up to the screen's right edge.
+// Gives the number of differing pixels (0 = identical).
 int OverlayMismatch(const std::string& text, COLORREF textColour, COLORREF background);
 // The same for a reading at (x, y), with the expected one at (x, ReferenceY()).
 int MismatchAt(int x, int y, const std::string& text, COLORREF textColour, COLORREF background);
+// Compares what the screen shows from (x, kOverlayY), `width` wide and one
+// overlay cell high, with what lies at (x, ReferenceY()): the number of
+// differing pixels.
+int MismatchWithReference(int x, int width);
 
 // Saves the whole screen as <name>.bmp in the folder %E2E_SHOTS% names, when
 // it names one; run.sh turns them into PNGs for a person to look at.

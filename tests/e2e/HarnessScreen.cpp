@@ -22,8 +22,9 @@ int OverlayX() { return ScreenWidth() - 87; }
 void WipeOverlayArea() {
   const int w = ScreenWidth();
   // Tall enough for the expected reading painted under the overlay too.
+  // Wide and tall enough for the longest reading at 192 dpi, too.
   HWND cover = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"Static", L"",
-                               WS_POPUP | WS_VISIBLE, w - 200, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+                               WS_POPUP | WS_VISIBLE, w - 400, 0, 400, 160, nullptr, nullptr, nullptr, nullptr);
   UpdateWindow(cover);
   DestroyWindow(cover);
   MSG m;
@@ -67,6 +68,19 @@ OverlayFont::OverlayFont() {
 }
 
 int ReferenceY() { return kOverlayY + OverlayFont().cellHeight + 12; }
+
+int TextExtent(const std::string& text) {
+  OverlayFont of;
+  HDC screen = GetDC(nullptr);
+  HGDIOBJ oldFont = SelectObject(screen, of.font.get());
+  SIZE ext{};
+  GetTextExtentPoint32A(screen, text.c_str(), static_cast<int>(text.size()), &ext);
+  SelectObject(screen, oldFont);
+  ReleaseDC(nullptr, screen);
+  return ext.cx;
+}
+
+int ReadingX(const std::string& text) { return ScreenWidth() - std::max(87, TextExtent(text)); }
 
 void PaintReading(const std::string& text, COLORREF textColour, COLORREF background, int x, int y) {
   OverlayFont of;
@@ -113,24 +127,31 @@ std::vector<DWORD> Grab(HDC screen, int x, int y, int w, int h) {
 }  // namespace
 
 int OverlayMismatch(const std::string& text, COLORREF textColour, COLORREF background) {
-  return MismatchAt(OverlayX(), kOverlayY, text, textColour, background);
+  return MismatchAt(ReadingX(text), kOverlayY, text, textColour, background);
 }
 
 int MismatchAt(int x0, int y0, const std::string& text, COLORREF textColour, COLORREF background) {
-  OverlayFont of;
+  const int width = std::min<int>(TextExtent(text), ScreenWidth() - x0);
+  const int height = OverlayFont().cellHeight;
   HDC screen = GetDC(nullptr);
-  HGDIOBJ oldFont = SelectObject(screen, of.font.get());
-  SIZE ext{};
-  GetTextExtentPoint32A(screen, text.c_str(), static_cast<int>(text.size()), &ext);
-  SelectObject(screen, oldFont);
-  const int width = std::min<int>(ext.cx, ScreenWidth() - x0);
-  const int height = of.cellHeight;
   // The expected reading goes onto the screen the way the program paints its
   // own, just below it: the same text path gives the same smoothing, so the
   // two agree pixel for pixel whatever face stands in.
   PaintReading(text, textColour, background, x0, ReferenceY());
   const std::vector<DWORD> shown = Grab(screen, x0, y0, width, height);
   const std::vector<DWORD> expected = Grab(screen, x0, ReferenceY(), width, height);
+  ReleaseDC(nullptr, screen);
+  int differing = 0;
+  for (size_t i = 0; i < shown.size(); ++i)
+    if (shown[i] != expected[i]) ++differing;
+  return differing;
+}
+
+int MismatchWithReference(int x, int width) {
+  const int height = OverlayFont().cellHeight;
+  HDC screen = GetDC(nullptr);
+  const std::vector<DWORD> shown = Grab(screen, x, kOverlayY, width, height);
+  const std::vector<DWORD> expected = Grab(screen, x, ReferenceY(), width, height);
   ReleaseDC(nullptr, screen);
   int differing = 0;
   for (size_t i = 0; i < shown.size(); ++i)

@@ -1,6 +1,6 @@
-// The reading painted onto the screen at (width − 87, 7), read back pixel by
-// pixel and compared with the expected reading painted on the screen the same
-// way, in the overlay's font.
+// The reading painted onto the screen at (width − 87, 7), or ending at the
+// right edge when it is wider, read back pixel by pixel and compared with the
+// expected reading painted on the screen the same way, in the overlay's font.
 #include "Fixture.h"
 
 namespace e2e {
@@ -27,7 +27,7 @@ const COLORREF kText = RGB(255, 255, 0), kBackground = RGB(0, 0, 128);
 
 TEST_P(OverlayCheck, TakesOnlyTheRightTextInTheRightColoursAtTheRightPlace) {
   const PaintedCase& c = GetParam();
-  const int x = OverlayX() + c.dx, y = kOverlayY + c.dy;
+  const int x = ReadingX(kExpected) + c.dx, y = kOverlayY + c.dy;
   // The desktop can still be repainting what the fixture wiped and take the
   // painted reading away again: a look counts only when the painted reading
   // is on the screen both before and after it.

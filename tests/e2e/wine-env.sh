@@ -164,7 +164,8 @@ REGEDIT4
 [HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]
 "Arial Black"="$E2E_FONT_FACE"
 REG
-  # E2E_DPI=120 gives the screen another resolution, for the scaling checks.
+  # E2E_DPI=120 (or 192) gives the screen another resolution, for the
+  # scaling checks.
   if [ -n "${E2E_DPI:-}" ]; then
     cat >>"$E2E_TMP/prefix.reg" <<REG
 
@@ -191,6 +192,13 @@ REG
     echo "no RAM disks (mounting needs root): the tests of exact readings skip" >&2
     mkdir -p "$E2E_TMP/drive-e"
     ln -sfn "$E2E_TMP/drive-e" "$WINEPREFIX/dosdevices/e:"
+  fi
+
+  # G: so large that its free megabytes make the widest reading a run can
+  # show: wider than the room after the overlay position at any resolution.
+  export E2E_WIDE_DRIVE= E2E_WIDE_FREE_MB=
+  if [ -n "$E2E_FIXED_DRIVE" ] && e2e_volume g 123456 0; then
+    E2E_WIDE_DRIVE=G: E2E_WIDE_FREE_MB=123456
   fi
 
   local c=$WINEPREFIX/drive_c/e2e

@@ -50,8 +50,9 @@ def overlay_matches(c, m, text, previous, fg, bg, where=(200, 300), label="readi
             time.sleep(0.05)
             ov = m.overlay()
         _, ox, oy, ow, oh = ov
-        c.expect((ox, oy) == (c.x.width - OVERLAY_RIGHT, OVERLAY_TOP),
-                 f"{label}: the overlay is at {ox},{oy}, not at screen width - 87, 7")
+        # Too wide to fit after the overlay position, it ends at the right edge.
+        c.expect((ox, oy) == (c.x.width - max(OVERLAY_RIGHT, ow), OVERLAY_TOP),
+                 f"{label}: the overlay is at {ox},{oy}, {ow} wide: not at screen width - 87, 7, nor ending at the edge")
         w = min(pw + 2 * margin, c.x.width - (ox - margin))
         diff = c.same_pixels((ox - margin, oy - margin), (px - margin, py - margin), w, ph + 2 * margin)
         if diff:
@@ -323,6 +324,7 @@ import instance_test  # noqa: E402,F401
 import files_test  # noqa: E402,F401
 import environment_test  # noqa: E402,F401
 import fonts_test  # noqa: E402,F401
+import edge_test  # noqa: E402,F401
 
 # ---------------------------------------------------------------------------
 

@@ -7,6 +7,10 @@
 #include <QScreen>
 #include <QTest>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "overlay/Painter.h"
 #include "overlay/Palette.h"
 #include "qt/QtText_qt.h"
@@ -40,6 +44,7 @@ private slots:
     void unchangedTickOnlyRaises();
     void ticksPaintTheReadingInTheChosenColours();
     void boxesAreAsWideAsTheTextsAdvance();
+    void tickThreadMeasuresAsTheWindowPaints();
     void backgroundFollowsANewDesktopColourScheme();
 };
 
@@ -63,9 +68,10 @@ void OverlayTest::windowStaysOutOfTheWay()
     QCOMPARE(window->windowType(), Qt::Tool);  // no taskbar entry
     QCOMPARE(window->focusPolicy(), Qt::NoFocus);
     const QRect primary = QGuiApplication::primaryScreen()->geometry();
-    QCOMPARE(window->pos(), primary.topLeft() + QPoint(primary.width() - 87, 7));
+    const int width = screen.Texts().Get("C:` 12345 mb").width;
+    QCOMPARE(window->pos(), primary.topLeft() + QPoint(OverlayX(primary.width(), width), 7));
     QCOMPARE(window->height(), screen.Texts().CellHeight());
-    QCOMPARE(window->width(), screen.Texts().Get("C:` 12345 mb").width);
+    QCOMPARE(window->width(), width);
 }
 
 void OverlayTest::eraseBoxWiderThanTheReadingStaysInTheBackground()
@@ -78,16 +84,24 @@ void OverlayTest::eraseBoxWiderThanTheReadingStaysInTheBackground()
     const int eraseWidth = screen.Texts().Get(std::string(17, '0')).width;
     const int readingWidth = screen.Texts().Get("C:` 9 mb").width;
     QVERIFY(eraseWidth > readingWidth);
-    QCOMPARE(window->width(), eraseWidth);
+    // Seventeen zeros do not fit after the overlay position: their box ends
+    // at the right edge, and the shorter reading lies inside it.
+    QVERIFY(eraseWidth > 87);
+    const QRect primary = QGuiApplication::primaryScreen()->geometry();
+    QCOMPARE(window->geometry(), QRect(primary.right() + 1 - eraseWidth, primary.top() + 7, eraseWidth,
+                                       screen.Texts().CellHeight()));
+    const int readingLeft = OverlayX(primary.width(), readingWidth) - (primary.width() - eraseWidth);
+    QVERIFY(readingLeft > 0);
 
     const QImage shown = Shown(*window);
     QCOMPARE(shown, screen.Render(window->Shown()));
-    // Right of the reading only the erase box's colour remains.
-    for (int x = readingWidth + 1; x < eraseWidth; x += 3)
-        QCOMPARE(shown.pixelColor(x, shown.height() / 2), QColor(0, 0, 128));
+    // Around the reading only the erase box's colour remains.
+    for (int x = 0; x < eraseWidth; x += 3)
+        if (x < readingLeft || x > readingLeft + readingWidth)
+            QCOMPARE(shown.pixelColor(x, shown.height() / 2), QColor(0, 0, 128));
     // The reading itself is drawn in its colour somewhere.
     bool yellowSeen = false;
-    for (int x = 0; x < readingWidth && !yellowSeen; ++x)
+    for (int x = readingLeft; x < readingLeft + readingWidth && !yellowSeen; ++x)
         for (int y = 0; y < shown.height() && !yellowSeen; ++y)
             yellowSeen = shown.pixelColor(x, y) == QColor(255, 255, 0);
     QVERIFY(yellowSeen);
@@ -140,6 +154,26 @@ void OverlayTest::boxesAreAsWideAsTheTextsAdvance()
         QCOMPARE(screen.Texts().Get(text).width, metrics.horizontalAdvance(ToQString(text)));
         QCOMPARE(screen.Texts().Get(text).width, metrics.horizontalAdvance(ToQString(text)));  // and from the cache
     }
+}
+
+void OverlayTest::tickThreadMeasuresAsTheWindowPaints()
+{
+    // The tick places its strings by widths it measures on its own thread:
+    // they must be the widths of the boxes the window's thread paints.
+    OverlayScreen screen;
+    const std::vector<std::string> texts = {"C:` 123456 mb", "0000000000000", "D:. 0,5 gb", "W", ""};
+    std::vector<std::int32_t> measured;
+    std::thread tick([&] {
+        TextWidths widths(screen.Dpi());
+        for (const std::string& text : texts)
+            measured.push_back(widths.Width(text));
+    });
+    tick.join();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        QCOMPARE(measured[i], screen.Texts().Get(texts[i]).width);
+        QCOMPARE(screen.Acquire()->TextWidth(texts[i]), measured[i]);
+    }
+    QVERIFY(measured[0] > 0);
 }
 
 void OverlayTest::backgroundFollowsANewDesktopColourScheme()

@@ -41,6 +41,14 @@ public:
 
     std::int32_t ScreenWidth() const override { return screen_.width; }
 
+    std::int32_t TextWidth(std::string_view text) const override
+    {
+        screen_.measured.emplace_back(text);
+        if (screen_.log_)
+            screen_.log_->push_back("measure " + std::string(text));
+        return screen_.TextWidth(text);
+    }
+
     void PaintText(std::int32_t x, std::int32_t y, std::string_view text, Colour textRgb, Colour backRgb) override
     {
         if (screen_.drawThrows)
@@ -70,6 +78,16 @@ std::unique_ptr<ScreenSurface> RecordingScreen::Acquire()
     if (log_)
         log_->push_back("acquire");
     return std::make_unique<RecordingSurface>(*this);
+}
+
+std::int32_t RecordingScreen::TextWidth(std::string_view text) const
+{
+    std::int32_t sum = 0;
+    for (char c : text) {
+        const auto w = charWidths.find(c);
+        sum += w != charWidths.end() ? w->second : charWidth;
+    }
+    return sum;
 }
 
 Colour RecordingScreen::SystemColourValue(SystemColourId id) const

@@ -10,6 +10,7 @@
 #include <optional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/MessageDialog.h"
@@ -55,7 +56,8 @@ struct DrawCall {
 };
 
 // The screen: a width that may change between ticks, system colours that may
-// change between paints, and a record of every hold and every draw.
+// change between paints, texts as wide as their characters' widths, and a
+// record of every hold, every width asked for and every draw.
 class RecordingScreen final : public Screen {
 public:
     explicit RecordingScreen(EventLog* log = nullptr) : log_(log) {}
@@ -64,12 +66,18 @@ public:
     Colour SystemColourValue(SystemColourId id) const override;
 
     std::int32_t width = 1920;
+    // Each character's width in pixels: charWidth unless charWidths says
+    // otherwise.
+    std::int32_t charWidth = 8;
+    std::map<char, std::int32_t> charWidths;
+    std::int32_t TextWidth(std::string_view text) const;
     std::map<SystemColourId, Colour> systemColours;
     // The acquisition numbers (from 1) that fail as a refused device context does.
     std::vector<int> failingAcquires;
     bool drawThrows = false;
 
     std::vector<DrawCall> draws;
+    std::vector<std::string> measured;  // every text whose width was asked for
     int acquired = 0;
     int released = 0;
     mutable std::vector<SystemColourId> systemColourQueries;
