@@ -322,6 +322,7 @@ def CommandLine_DrivesListingAndRefusedOptions(c):
 import instance_test  # noqa: E402,F401
 import files_test  # noqa: E402,F401
 import environment_test  # noqa: E402,F401
+import runtime_test  # noqa: E402,F401
 
 # ---------------------------------------------------------------------------
 
