@@ -150,12 +150,23 @@ InstanceClaim InstanceClaim::Try(const std::string& lockPath, const std::string&
     for (int round = 0; round < 4; ++round) {
         FileDescriptor lock(
             ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
-        struct stat held{};
-        if (lock.get() < 0 || ::fstat(lock.get(), &held) != 0 || !S_ISREG(held.st_mode)) {
+        if (lock.get() < 0) {
+            const int error = errno;
             struct stat place{};
-            if (::lstat(lockPath.c_str(), &place) != 0 || S_ISREG(place.st_mode))
+            if (::lstat(lockPath.c_str(), &place) != 0)
                 return {Outcome::Unguarded, nullptr};
+            // A lock file in place now: another start cleared the way first.
+            if (S_ISREG(place.st_mode)) {
+                if (error == ELOOP || error == EISDIR || error == ENXIO)
+                    continue;
+                return {Outcome::Unguarded, nullptr};
+            }
             ClearPlace(lockPath);
+            continue;
+        }
+        struct stat held{};
+        if (::fstat(lock.get(), &held) != 0 || !S_ISREG(held.st_mode)) {
+            ClearPlace(lockPath);  // a FIFO, opened without waiting
             continue;
         }
         int locked;

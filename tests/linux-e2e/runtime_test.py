@@ -60,7 +60,8 @@ def Runtime_AStoppedCopyTurnsEverySecondStartAwayWithinASecondNamingItsPid(c):
         os.kill(first.pid, signal.SIGCONT)
     # Woken, the copy runs on, drops the requests whose askers are gone, and
     # answers the next one.
-    c.expect(xsession.wait_until(lambda: "Iconic" in first.state(), 3), "the woken copy showed itself for a stale request")
+    time.sleep(0.5)
+    c.expect("Iconic" in first.state() and not first.visible(), "the woken copy showed itself for a stale request")
     code, seconds, err = second_start(c)
     c.expect(code == 0 and seconds < 1.0, f"a start after the copy woke ended with {code} after {seconds:.2f} s: {err!r}")
     c.expect(xsession.wait_until(lambda: first.visible() and "Normal" in first.state(), 3),
