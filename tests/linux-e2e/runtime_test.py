@@ -14,6 +14,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xsession  # noqa: E402
 from instance_test import second_start  # noqa: E402
+import runner  # noqa: E402
+import saving  # noqa: E402
 from runner import Marlune, settings, test  # noqa: E402
 
 
@@ -200,3 +202,37 @@ def Runtime_WithoutXdgRuntimeDirAFolderOfTheUsersOwnUnderTmpSaidInOneLine(c):
     # The toolkit may say a line of its own about the variable.
     lines = [n for n in p.stderr.read().decode(errors="replace").splitlines() if n.startswith("marlune:")]
     c.expect(len(lines) == 1 and fallback in lines[0], f"the start said {lines}")
+
+
+@test
+def Runtime_ASessionFolderOfAnotherAccountIsNeverWrittenIn(c):
+    # As sudo may leave it: another account's XDG_RUNTIME_DIR (root's, here)
+    # for a copy run as nobody.
+    if os.geteuid() != 0:
+        raise runner.Skip("running as another account needs root")
+    uid, gid = saving.NOBODY_UID, saving.NOBODY_GID
+    os.chmod(c.dir, 0o755)
+    home = os.path.join(c.dir, "nobody-home")
+    os.makedirs(os.path.join(home, "config", "marlune"))
+    for folder in (home, os.path.join(home, "config"), os.path.join(home, "config", "marlune")):
+        os.chown(folder, uid, gid)
+        os.chmod(folder, 0o700)
+    env = dict(c.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"))
+    argv = saving.as_user_argv(uid, gid) + [c.suite.marlune]
+    first = Marlune(c, c.x.spawn(argv, env=env, cwd=home, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE))
+    first.main_window()
+    c.expect(os.listdir(c.runtime) == [], f"root's runtime folder got {os.listdir(c.runtime)}")
+    fallback = f"/tmp/marlune-{uid}"
+    st = os.lstat(fallback)
+    c.expect(stat.S_ISDIR(st.st_mode) and st.st_uid == uid and stat.S_IMODE(st.st_mode) == 0o700,
+             f"{fallback} is not a 0700 folder of nobody's")
+    t0 = time.monotonic()
+    second = c.x.spawn(argv, env=env, cwd=home, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    code = ended(second)
+    c.expect(code == 0, f"nobody's second start ended with {code} after {time.monotonic() - t0:.2f} s: "
+                        f"{second.stderr.read()!r}")
+    c.expect(xsession.wait_until(lambda: first.visible(), 3), "nobody's first copy was not shown")
+    first.stop()
+    lines = [n for n in first.proc.stderr.read().decode(errors="replace").splitlines() if n.startswith("marlune:")]
+    c.expect(len(lines) == 1 and "belongs to another account" in lines[0] and fallback in lines[0],
+             f"the start said {lines}")
