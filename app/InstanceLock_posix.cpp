@@ -199,13 +199,16 @@ AskOutcome AskRunningCopyToShow(const std::string& socketPath, std::chrono::stea
     while (::connect(fd.get(), address.get(), address.size()) != 0) {
         if (errno == EINTR)
             continue;
+        if (errno == EISCONN)  // by the call that was interrupted
+            break;
         // A full queue: a copy that takes no requests at the moment.
         if (errno == EAGAIN || errno == EINPROGRESS)
             return AskOutcome::NoAnswer;
         return AskOutcome::NoListener;
     }
+    using std::chrono::milliseconds;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return AskOutcome::NoAnswer;
         pollfd wait{fd.get(), POLLIN, 0};

@@ -65,7 +65,8 @@ def Runtime_AStoppedCopyTurnsEverySecondStartAwayWithinASecondNamingItsPid(c):
     time.sleep(0.5)
     c.expect("Iconic" in first.state() and not first.visible(), "the woken copy showed itself for a stale request")
     code, seconds, err = second_start(c)
-    c.expect(code == 0 and seconds < 1.0, f"a start after the copy woke ended with {code} after {seconds:.2f} s: {err!r}")
+    c.expect(code == 0 and seconds < 1.0,
+             f"a start after the copy woke ended with {code} after {seconds:.2f} s: {err!r}")
     c.expect(xsession.wait_until(lambda: first.visible() and "Normal" in first.state(), 3),
              f"the woken copy was not shown: {first.state()}")
 
@@ -126,7 +127,8 @@ def Runtime_TheFilesLiveInTheRuntimeFolderAndGoWithACleanExitAStaleOneStopsNothi
     m.proc.kill()
     m.proc.wait(5)
     stale = runtime_names(c)
-    c.expect(any(n.endswith(".socket") for n in stale), f"the killed copy left no socket, so this shows nothing: {stale}")
+    c.expect(any(n.endswith(".socket") for n in stale),
+             f"the killed copy left no socket, so this shows nothing: {stale}")
     c.expect(settings_folder(c) == ["Marlune.log", "drives"], f"the kill left {settings_folder(c)} beside the settings")
     after = c.start(cwd=cwd)
     c.expect(after.main_window() is not None and after.proc.poll() is None, "the start after a kill did not run")
