@@ -46,6 +46,7 @@ void EndSignals::Watch()
         signalfd_siginfo info;
         while (::read(fd_.get(), &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
         }
+        ended_ = true;
         QCoreApplication::exit(0);
     });
 }

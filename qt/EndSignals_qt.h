@@ -23,11 +23,14 @@ public:
     // Once the application object exists: each of the signals ends every
     // running event loop, a box's too, with exit code 0.
     void Watch();
+    // One of the signals came: whatever loop runs next must not.
+    bool Ended() const noexcept { return ended_; }
 
 private:
     sigset_t signals_{};
     sigset_t previous_{};
     FileDescriptor fd_;
+    bool ended_ = false;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 

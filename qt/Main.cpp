@@ -12,6 +12,7 @@
 #include "app/CommandLine.h"
 #include "base/ConfigHome_posix.h"
 #include "base/FolderTrust_posix.h"
+#include "base/StandardDescriptors_posix.h"
 #include "disk/DriveMap.h"
 #include "disk/DriveMapFile.h"
 #include "qt/Application_qt.h"
@@ -38,6 +39,7 @@ void SayIfDistrusted(const std::string& file)
 int main(int argc, char** argv)
 {
     using namespace marlune;
+    OpenMissingStandardDescriptors();
     const CommandChoice choice = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (choice.action) {
     case CommandAction::Help:
@@ -73,8 +75,10 @@ int main(int argc, char** argv)
 
     // One copy per settings file and display: a later start shows the running one.
     InstanceStart instance = qt::ClaimOrShowRunningCopy();
-    if (instance.handedOver)
+    if (instance.outcome == InstanceStart::Outcome::HandedOver)
         return 0;
+    if (instance.outcome == InstanceStart::Outcome::NoAnswer)
+        return 1;
     SayIfDistrusted(PlatformSettingsPath());
 
     // Every thread allocates from the one heap: a few small allocations a
@@ -92,6 +96,10 @@ int main(int argc, char** argv)
     try {
         qt::MainForm form(boxes);
         qt::ShowRequests requests(instance.lock.get(), form);
+        // A signal while a box of the start was open closed it, and no event
+        // loop may run after it: exec() would start afresh and forget it.
+        if (endSignals.Ended())
+            return 0;
         form.ShowAtStart();
         return app.exec();
     } catch (const std::exception& e) {

@@ -26,7 +26,9 @@ private:
 };
 
 // Claims the lock for this settings file on this display, or asks the copy
-// that holds it to show its window (then `handedOver`, and this start ends).
+// that holds it to show its window. Says on stderr where the lock lives when
+// that is not the session's runtime folder, and when a running copy does
+// not answer.
 InstanceStart ClaimOrShowRunningCopy();
 
 // Restored from the taskbar-only state or from behind other windows, in front.

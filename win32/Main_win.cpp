@@ -2,8 +2,6 @@
 // the message loop until the window is closed.
 #include <windows.h>
 
-#include "app/InstanceNames.h"
-#include "settings/FileSystem.h"
 #include "win32/Application_win.h"
 #include "win32/MainForm_win.h"
 #include "win32/SingleInstance_win.h"
@@ -15,8 +13,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     ::GetStartupInfoW(&startup);
     const int show = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWDEFAULT;
 
-    // One copy per settings file: a later start shows the running one and ends.
-    marlune::win::InstanceMutex running(marlune::InstanceMutexName(marlune::PlatformSettingsPath()));
+    // One copy per user and settings file: a later start shows the running one and ends.
+    marlune::win::InstanceMutex running(marlune::win::InstanceMutexNameForThisUser());
     if (running.AnotherCopyRuns() && marlune::win::HandOverToRunningCopy(running))
         return 0;
 

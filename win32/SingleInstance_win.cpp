@@ -1,9 +1,97 @@
 #include "win32/SingleInstance_win.h"
 
-#include "win32/Application_win.h"
+#include <sddl.h>
+
+#include <memory>
+#include <vector>
+
+#include "app/InstanceNames.h"
 #include "base/Cp1251.h"
+#include "base/UniqueResource.h"
+#include "settings/FileSystem.h"
+#include "settings/SettingsPlace.h"
+#include "win32/Application_win.h"
 
 namespace marlune::win {
+namespace {
+
+void CloseHandleOf(HANDLE h) noexcept { ::CloseHandle(h); }
+HANDLE NoHandle() noexcept { return nullptr; }
+using Handle = UniqueResource<HANDLE, &CloseHandleOf, &NoHandle>;
+
+// The token's user, as the bytes of its SID; empty when it cannot be read.
+std::vector<BYTE> UserOf(HANDLE process)
+{
+    HANDLE raw = nullptr;
+    if (!::OpenProcessToken(process, TOKEN_QUERY, &raw))
+        return {};
+    const Handle token(raw);
+    DWORD size = 0;
+    ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> info(size);
+    if (size == 0 || !::GetTokenInformation(token.get(), TokenUser, info.data(), size, &size))
+        return {};
+    const PSID sid = reinterpret_cast<TOKEN_USER*>(info.data())->User.Sid;
+    if (!::IsValidSid(sid))
+        return {};
+    const auto* bytes = static_cast<const BYTE*>(sid);
+    return std::vector<BYTE>(bytes, bytes + ::GetLengthSid(sid));
+}
+
+std::string SidText(std::vector<BYTE> sid)
+{
+    if (sid.empty())
+        return {};
+    LPSTR text = nullptr;
+    if (!::ConvertSidToStringSidA(sid.data(), &text))
+        return {};
+    std::string out = text;
+    ::LocalFree(text);
+    return out;
+}
+
+bool SameUserAsThisProcess(DWORD pid)
+{
+    const Handle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (!process.get())
+        return false;
+    const std::vector<BYTE> theirs = UserOf(process.get());
+    return !theirs.empty() && theirs == UserOf(::GetCurrentProcess());
+}
+
+// The taskbar window of a running copy of this user's, or null.
+HWND RunningCopysWindow()
+{
+    struct Search {
+        HWND found = nullptr;
+    } search;
+    ::EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            wchar_t name[64] = {};
+            if (::GetClassNameW(window, name, 64) == 0 || ::lstrcmpW(name, kApplicationClassName) != 0)
+                return TRUE;
+            DWORD pid = 0;
+            ::GetWindowThreadProcessId(window, &pid);
+            if (pid == ::GetCurrentProcessId() || !SameUserAsThisProcess(pid))
+                return TRUE;
+            reinterpret_cast<Search*>(param)->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+}  // namespace
+
+std::string InstanceMutexNameForThisUser()
+{
+    // The user's own settings file where the platform has one: the file in
+    // use may move there at the first refused save, and a copy started
+    // before that and one started after must still meet.
+    const auto fs = MakePlatformFileSystem();
+    const SettingsPlaces places = FindSettingsPlaces(*fs, PlatformSettingsPath());
+    return InstanceMutexName(SidText(UserOf(::GetCurrentProcess())), places.own.value_or(places.inUse));
+}
 
 InstanceMutex::InstanceMutex(const std::string& name)
     : handle_(::CreateMutexW(nullptr, FALSE, Cp1251ToWide(name).c_str()))
@@ -33,7 +121,7 @@ bool InstanceMutex::TakeOver(DWORD waitMs) noexcept
 bool HandOverToRunningCopy(InstanceMutex& mutex)
 {
     for (int attempt = 0; attempt < 40; ++attempt) {
-        if (HWND running = ::FindWindowW(kApplicationClassName, nullptr)) {
+        if (HWND running = RunningCopysWindow()) {
             DWORD pid = 0;
             ::GetWindowThreadProcessId(running, &pid);
             // A start by the user may hand the foreground on; the running

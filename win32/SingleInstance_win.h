@@ -1,8 +1,9 @@
 #pragma once
-// One running copy per settings file: the running copy owns a mutex in the
-// session's namespace named after the settings file's path; the system lets
-// go of it when the process ends, however it ends. A later start finds the
-// running copy's taskbar window by its class and asks it to show itself.
+// One running copy per user and settings file: the running copy owns a mutex
+// in the session's namespace named after the user and the settings file; the
+// system lets go of it when the process ends, however it ends. A later start
+// finds the running copy's taskbar window, among those of its class the one
+// of a process of the same user, and asks it to show itself.
 
 #include <windows.h>
 
@@ -29,6 +30,9 @@ private:
     HANDLE handle_ = nullptr;
     bool owned_ = false;
 };
+
+// The mutex's name for this user and the settings the program uses.
+std::string InstanceMutexNameForThisUser();
 
 // Asks the running copy to show its window, waiting for its taskbar window
 // while it is still starting; gives up when the running copy ends (then this

@@ -3,8 +3,37 @@
 // outright never keeps the next one from starting.
 #include "Fixture.h"
 
+#include <sddl.h>
+#include "app/InstanceNames.h"
+
 namespace e2e {
 namespace {
+
+// The SID of the account this suite (and the program it starts) runs as.
+std::string ThisUsersSid() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<BYTE> info(size);
+  std::string text;
+  LPSTR sid = nullptr;
+  if (size && GetTokenInformation(token, TokenUser, info.data(), size, &size) &&
+      ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(info.data())->User.Sid, &sid)) {
+    text = sid;
+    LocalFree(sid);
+  }
+  CloseHandle(token);
+  return text;
+}
+
+bool MutexExists(const std::string& name) {
+  HANDLE h = OpenMutexA(SYNCHRONIZE, FALSE, name.c_str());
+  if (h) CloseHandle(h);
+  return h != nullptr;
+}
+
+std::string Ascii(const std::wstring& wide) { return std::string(wide.begin(), wide.end()); }
 
 bool SameTime(const std::optional<FILETIME>& a, const std::optional<FILETIME>& b) {
   return a && b && CompareFileTime(&*a, &*b) == 0;
@@ -66,6 +95,25 @@ TEST_F(E2E, SecondStartRestoresTheRunningCopyInFrontAndEndsWithZero) {
   EXPECT_TRUE(third.ended && third.code == 0) << "a start beside the shown window ended with " << third.code;
   EXPECT_TRUE(IsWindowVisible(m.form()) && !IsIconic(m.app()));
   EXPECT_EQ(Settings(), SettingsText(lines)) << "a choice was lost";
+}
+
+TEST_F(E2E, TheRunningCopyOwnsTheMutexOfItsUserAndSettingsAndNoOtherUsers) {
+  Marlune& m = Start();
+  ASSERT_TRUE(m.form());
+  const std::string sid = ThisUsersSid();
+  ASSERT_FALSE(sid.empty());
+  const std::string own = Ascii(UserSettingsPath());
+  const std::string name = marlune::InstanceMutexName(sid, own);
+  std::printf("  %s owns %s (%s)\n", sid.c_str(), name.c_str(), own.c_str());
+  EXPECT_TRUE(MutexExists(name)) << "the running copy holds no mutex of this user's settings";
+  EXPECT_FALSE(MutexExists(marlune::InstanceMutexName(sid + "0", own))) << "another user's name is taken";
+  EXPECT_FALSE(MutexExists(marlune::InstanceMutexName(sid, Ascii(kSettingsPath))))
+      << "the name comes from the fixed path, not the user's own settings file";
+  const Ending second = StartAgain();
+  EXPECT_TRUE(second.ended && second.code == 0) << "the second start ended with " << second.code;
+  EXPECT_TRUE(m.WaitForFormVisible(3s)) << "the running copy's window was not shown";
+  m.Kill();
+  EXPECT_TRUE(WaitUntil([&] { return !MutexExists(name); }, 3s)) << "the mutex outlived the copy";
 }
 
 TEST_F(E2E, ACopyKilledOutrightNeverBlocksTheNextStart) {

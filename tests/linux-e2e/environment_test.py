@@ -17,7 +17,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import runner  # noqa: E402
 import saving  # noqa: E402
 import xsession  # noqa: E402
-from oddities import CHOSEN, START, boxes  # noqa: E402
+from oddities import CHOSEN, START, boxes, choose, folder_names, wait_box  # noqa: E402
 from runner import settings_text, test  # noqa: E402
 
 
@@ -143,3 +143,75 @@ def Environment_TermIntAndHupDuringRapidSavesEndWith0AndLeaveOneWholeFile(c):
             c.expect(changes.renames > 0, f"{name}: no save was seen before the signal")
         finally:
             s.kill()
+
+
+@test
+def Environment_ASignalWhileABoxIsOpenClosesItAndEndsTheProgramWith0(c):
+    # A FIFO as the settings file: the start shows a box, and so does a save.
+    c.write_drives("C: /\n")
+    for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+        name = signal.Signals(sig).name
+        os.mkfifo(c.settings_path)
+        m = c.start()
+        c.require(wait_box(c, m.pid) is not None, f"{name}: no box at the start with a FIFO as the settings file")
+        m.proc.send_signal(sig)
+        code = None
+        try:
+            code = m.proc.wait(5)
+        except subprocess.TimeoutExpired:
+            m.stop()
+        c.expect(code == 0, f"{name} during the start's box: exit code {code} (None: still running 5 s after)")
+        os.unlink(c.settings_path)
+
+    # Later: a box of a save, over a settings window that is up.
+    c.write_settings(runner.settings(**START))
+    m = c.start()
+    choose(c, m)
+    c.require(xsession.wait_until(lambda: c.settings() == settings_text(**CHOSEN), 3),
+              f"the first choice was not saved: {c.settings()!r}")
+    os.unlink(c.settings_path)
+    os.mkfifo(c.settings_path)
+    c.x.xdotool("key", "Down")
+    c.require(wait_box(c, m.pid) is not None, "no box for a save onto a FIFO")
+    m.proc.send_signal(signal.SIGTERM)
+    code = None
+    try:
+        code = m.proc.wait(5)
+    except subprocess.TimeoutExpired:
+        m.stop()
+    c.expect(code == 0, f"SIGTERM during a save's box: exit code {code} (None: still running 5 s after)")
+    c.expect(stat.S_ISFIFO(os.lstat(c.settings_path).st_mode), "the FIFO was replaced")
+
+
+@test
+def Environment_ClosedStandardDescriptorsTheReadingTicksChoicesAreSavedNothingLandsInOurFiles(c):
+    vol = c.volume()
+    c.write_drives(f"C: /\nD: {vol}\n")
+    c.write_settings(runner.settings())  # D: on the tmpfs, every 100 ms
+    env = dict(c.x.env, **c.env)
+    p = subprocess.Popen(["sh", "-c", 'exec "$0" <&- >&- 2>&-', c.suite.marlune], env=env, cwd=c.dir,
+                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    c.x.procs.append(p)
+    m = runner.Marlune(c, p)
+    m.main_window()
+    c.require(xsession.wait_until(lambda: all(os.path.exists(f"/proc/{p.pid}/fd/{fd}") for fd in (0, 1, 2)), 3),
+              "the standard descriptors are not open")
+    for fd in (0, 1, 2):
+        target = os.readlink(f"/proc/{p.pid}/fd/{fd}")
+        c.expect(target == "/dev/null", f"descriptor {fd} is {target}, not /dev/null")
+    # The reading follows the volume: it ticks.
+    c.require(m.overlay() is not None, "no overlay")
+    before = c.x.grab(*m.overlay()[1:])
+    runner.mib_file(os.path.join(vol, "fill"), 7)
+    c.expect(xsession.wait_until(lambda: c.x.grab(*m.overlay()[1:]).rgb != before.rgb, 3),
+             "the reading did not change after the volume did")
+    choose(c, m)
+    c.expect(xsession.wait_until(lambda: c.settings() == settings_text(style=runner.USED), 3),
+             f"the choice was not saved: {c.settings()!r}")
+    runtime = os.path.join(c.runtime, "marlune")
+    for n in os.listdir(runtime):
+        path = os.path.join(runtime, n)
+        if n.endswith(".lock"):
+            with open(path) as f:
+                c.expect(f.read() == f"{p.pid}\n", "the lock file holds more than the pid")
+    c.expect(folder_names(c) == ["Marlune.log", "drives"], f"the settings folder holds {folder_names(c)}")

@@ -94,7 +94,7 @@ def SingleInstance_AKilledCopyNeverBlocksTheNextStartOtherSettingsFoldersRunBesi
 
     first.proc.kill()
     first.proc.wait(5)
-    c.expect(os.path.exists(c.settings_path + ".:" + c.x.display.split(":")[-1] + ".socket"),
+    c.expect(any(n.endswith(".socket") for n in os.listdir(os.path.join(c.runtime, "marlune"))),
              "the killed copy's socket is gone, so this test shows nothing")
     after = c.start()
     c.expect(after.main_window() is not None and after.proc.poll() is None,

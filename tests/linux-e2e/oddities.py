@@ -2,7 +2,6 @@
 settings they start from, and the boxes a refused start or save shows."""
 
 import os
-import re
 import stat
 import sys
 import time
@@ -49,9 +48,8 @@ def choose(c, m, key="Up"):
 
 
 def folder_names(c):
-    """The settings folder's names, without the running copy's lock and socket."""
-    return sorted(n for n in os.listdir(os.path.dirname(c.settings_path))
-                  if not re.fullmatch(r"Marlune\.log\..+\.(lock|socket)", n))
+    """The settings folder's names (the running copy's lock and socket are never there)."""
+    return sorted(os.listdir(os.path.dirname(c.settings_path)))
 
 
 def kind(path):

@@ -1,0 +1,12 @@
+#pragma once
+// A process started with stdin, stdout or stderr closed would get those
+// numbers for the first files it opens, and whatever is later written to
+// "stderr" (by us, the toolkit or a library) would land in them.
+
+namespace marlune {
+
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed. First
+// thing at a start, before anything else opens a file.
+void OpenMissingStandardDescriptors() noexcept;
+
+}  // namespace marlune
