@@ -7,10 +7,29 @@
 #include <QScreen>
 
 #include <climits>
+#include <cstdio>
+#include <exception>
 
 #include "overlay/Painter.h"
+#include "settings/ListTable.h"
 
 namespace marlune::qt {
+
+void PostTo(QObject& context, std::function<void()> work)
+{
+    QMetaObject::invokeMethod(
+        &context,
+        [work = std::move(work)] {
+            try {
+                work();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "marlune: %s\n", e.what());
+            } catch (...) {
+                std::fprintf(stderr, "marlune: an unknown error\n");
+            }
+        },
+        Qt::QueuedConnection);
+}
 
 ThreadedTick::ThreadedTick(const std::array<ComboBox*, 6>& lists, OverlayScreen& screen, const SpaceQuery& drives,
                            const RegionalSettings& regional, Boxes& boxes)
@@ -19,10 +38,11 @@ ThreadedTick::ThreadedTick(const std::array<ComboBox*, 6>& lists, OverlayScreen&
 {
     ticker_ = std::make_unique<TickThread>(
         *clock_, [this](const TickInputs& inputs) { Tick(inputs); },
-        [this](std::exception_ptr error) {
-            mailbox_.Post([this, error] {
-                boxes_.ShowException(error);
-                ticker_->ReportClosed();
+        [this](std::exception_ptr error, TickErrorGate::Open open) {
+            // The gate opens again when this call is done or dropped.
+            PostTo(*this, [this, error, open] {
+                if (!ended_)
+                    boxes_.ShowException(error);
             });
         });
 
@@ -54,7 +74,7 @@ void ThreadedTick::FollowPrimaryScreen()
     ScreenChanged();
 }
 
-void ThreadedTick::ScreenChanged() { recorder_.SetFacts(CurrentScreenFacts()); }
+void ThreadedTick::ScreenChanged() { screen_.SetFacts(CurrentScreenFacts()); }
 
 bool ThreadedTick::eventFilter(QObject* watched, QEvent* event)
 {
@@ -94,64 +114,25 @@ void ThreadedTick::End() noexcept
         return;
     lists_[0]->window()->removeEventFilter(this);
     ticker_->Stop();
-    mailbox_.Close();
+    ended_ = true;
     interval_ = -1;
-}
-
-template <typename Work>
-void ThreadedTick::Guarded(Work work) noexcept
-{
-    try {
-        work();
-    } catch (...) {
-        ticker_->ReportFailure(std::current_exception());
-    }
 }
 
 void ThreadedTick::Tick(const TickInputs& inputs)
 {
-    // What the tick painted shows even when its draw failed half way.
-    struct Present {
-        ThreadedTick& tick;
-        ~Present() { tick.Show(tick.recorder_.Steps()); }
-    } present{*this};
-    recorder_.Begin();
-    RunTick(inputs, painter_, drives_, regional_);
-}
-
-void ThreadedTick::Show(const PaintSteps& steps) noexcept
-{
+    // What the tick painted shows even when its draw failed half way; the
+    // first failure is the one reported.
+    screen_.BeginTick();
     try {
-        if (steps.empty() || (handedOn_ && steps == shown_)) {
-            // Nothing new to paint: the overlay only comes back on top.
-            if (!screen_.RaiseX() && !raisePending_.exchange(true))
-                mailbox_.Post([this] {
-                    raisePending_.store(false);
-                    Guarded([this] { screen_.Raise(); });
-                });
-            return;
-        }
-        shown_ = steps;
-        handedOn_ = true;
-        {
-            const std::lock_guard lock(latestMutex_);
-            latest_ = steps;
-        }
-        if (!paintPending_.exchange(true))
-            mailbox_.Post([this] {
-                // Cleared first: steps written down after this read post anew.
-                paintPending_.store(false);
-                PaintSteps latest;
-                {
-                    const std::lock_guard lock(latestMutex_);
-                    latest = latest_;
-                }
-                Guarded([this, &latest] { screen_.Replay(latest); });
-            });
+        RunTick(inputs, painter_, drives_, regional_);
     } catch (...) {
-        // Out of memory for a copy of the steps: the next tick tries again.
-        handedOn_ = false;
+        try {
+            screen_.EndTick();
+        } catch (...) {
+        }
+        throw;
     }
+    screen_.EndTick();
 }
 
 }  // namespace marlune::qt

@@ -1,7 +1,8 @@
 // Paints one tick of the overlay with the program's own code (the core's
-// erase and draw steps, the Qt overlay window) at a place the test chooses,
-// so the end-to-end suite can compare the program's pixels with an
-// expectation drawn through the same path on the same X server.
+// erase and draw steps, the overlay screen with its glyphs and bare X window)
+// at a place the test chooses, so the end-to-end suite can compare the
+// program's pixels with an expectation drawn through the same path on the
+// same X server.
 //
 //   marlune_overlay_probe X Y PREVIOUS-LENGTH TEXT-COLOUR BACK-COLOUR TEXT
 //
@@ -84,13 +85,19 @@ int main(int argc, char** argv)
         std::u16string_view(reinterpret_cast<const char16_t*>(unicode.utf16()), std::size_t(unicode.size())));
 
     marlune::qt::OverlayScreen screen;
+    screen.SetFacts(marlune::qt::CurrentScreenFacts());
     ShiftedScreen shifted(screen, x, y);
     // One tick as the program paints it: the erase run, then the reading.
-    screen.BeginTick();
-    marlune::ReadingPainter painter(shifted, previous);
-    painter.EraseLast(back);
-    painter.Paint(reading, text, back);
-    screen.EndTick();
+    try {
+        screen.BeginTick();
+        marlune::ReadingPainter painter(shifted, previous);
+        painter.EraseLast(back);
+        painter.Paint(reading, text, back);
+        screen.EndTick();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "probe: %s\n", e.what());
+        return 1;
+    }
 
     QTimer::singleShot(0, [] {
         std::printf("ready\n");
