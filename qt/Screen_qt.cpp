@@ -107,6 +107,12 @@ Colour OverlayScreen::SystemColourValue(SystemColourId id) const
     return id == SystemColourId::Desktop ? facts_.desktop : facts_.windowText;
 }
 
+OverlayFrame OverlayScreen::Shown() const
+{
+    const std::lock_guard lock(shownMutex_);
+    return shown_;
+}
+
 void OverlayScreen::EndTick()
 {
     const bool changed = !pending_.Empty() && (!shownValid_ || !(pending_ == shown_));
@@ -126,7 +132,10 @@ void OverlayScreen::EndTick()
         shownValid_ = false;
         ComposeFrame(pending_, glyphs_, image_);
         x_->Show(image_, pending_);
-        shown_ = pending_;
+        {
+            const std::lock_guard lock(shownMutex_);
+            shown_ = pending_;
+        }
         shownValid_ = true;
         ++draws_;
     } catch (...) {

@@ -13,6 +13,7 @@
 // then on only the thread that ticks (or, in a program of one thread, that
 // one) acquires, paints and ends ticks.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -70,9 +71,10 @@ public:
     void BeginTick() noexcept { pending_.Clear(); }
     void EndTick();
 
-    // What reached the screen last, and how many frames were drawn.
-    const OverlayFrame& Shown() const noexcept { return shown_; }
-    int Draws() const noexcept { return draws_; }
+    // What reached the screen last, and how many frames were drawn (for
+    // checks, from any thread).
+    OverlayFrame Shown() const;
+    int Draws() const noexcept { return draws_.load(); }
     // The window, 0 until the first frame was shown.
     std::uint32_t WindowId() const noexcept { return x_ ? x_->WindowId() : 0; }
     GlyphCache& Glyphs() noexcept { return glyphs_; }
@@ -85,9 +87,10 @@ private:
     mutable std::mutex factsMutex_;
     ScreenFacts facts_;  // guarded by factsMutex_
     OverlayFrame pending_;
-    OverlayFrame shown_;
+    mutable std::mutex shownMutex_;
+    OverlayFrame shown_;  // written under shownMutex_, on the drawing thread
     bool shownValid_ = false;
-    int draws_ = 0;
+    std::atomic<int> draws_{0};
     FrameImage image_;  // kept, so that a changed tick allocates nothing
     std::unique_ptr<XcbOverlay> x_;
 };
