@@ -113,38 +113,67 @@ OverlayFrame OverlayScreen::Shown() const
     return shown_;
 }
 
+bool OverlayScreen::Take(XcbOverlay::Delivery delivery)
+{
+    switch (delivery) {
+    case XcbOverlay::Delivery::Nothing:
+    case XcbOverlay::Delivery::Waiting:
+        return true;
+    case XcbOverlay::Delivery::Done: {
+        const std::lock_guard lock(shownMutex_);
+        shown_ = std::move(sent_);
+        shownValid_ = true;
+        sentValid_ = false;
+        ++draws_;
+        return true;
+    }
+    case XcbOverlay::Delivery::Failed:
+        break;
+    }
+    // What the screen shows is not known any more: the next frame is drawn.
+    shownValid_ = sentValid_ = false;
+    return false;
+}
+
 void OverlayScreen::EndTick()
 {
-    const bool changed = !pending_.Empty() && (!shownValid_ || !(pending_ == shown_));
-    if (!changed && !shownValid_)
-        return;  // nothing painted yet, nothing to raise
+    bool delivered = true;
     try {
-        if (!x_)
-            x_ = XcbOverlay::Open(display_);
-        if (!x_)
-            throw InvalidOperation(kCanvasNoDrawing);
-        if (!changed) {
-            x_->Raise();
-            return;
+        if (x_)
+            delivered = Take(x_->Delivered());
+        // What the screen shows once the frame on its way got there.
+        const OverlayFrame* target = sentValid_ ? &sent_ : shownValid_ ? &shown_ : nullptr;
+        const bool changed = !pending_.Empty() && (target == nullptr || !(pending_ == *target));
+        if (changed) {
+            if (!x_)
+                x_ = XcbOverlay::Open(display_);
+            if (!x_)
+                throw InvalidOperation(kCanvasNoDrawing);
+            ComposeFrame(pending_, glyphs_, image_);
+            sentValid_ = false;
+            x_->Show(image_, pending_);
+            sent_ = pending_;
+            sentValid_ = true;
+        } else if (target != nullptr) {
+            x_->Raise();  // nothing new: the overlay only comes back on top
         }
-        // Not shown until it is on the screen: a failure here draws it again
-        // at the next tick.
-        shownValid_ = false;
-        ComposeFrame(pending_, glyphs_, image_);
-        x_->Show(image_, pending_);
-        {
-            const std::lock_guard lock(shownMutex_);
-            shown_ = pending_;
-        }
-        shownValid_ = true;
-        ++draws_;
     } catch (...) {
         // A connection that failed is opened anew at the next tick; the
         // window it had goes with it.
-        if (x_ && x_->Broken())
+        if (x_ && x_->Broken()) {
             x_.reset();
+            shownValid_ = sentValid_ = false;
+        }
         throw;
     }
+    if (!delivered)
+        throw InvalidOperation(kCanvasNoDrawing);
+}
+
+void OverlayScreen::Settle()
+{
+    if (x_ && !Take(x_->AwaitDelivery()))
+        throw InvalidOperation(kCanvasNoDrawing);
 }
 
 }  // namespace marlune::qt

@@ -65,11 +65,18 @@ public:
     std::unique_ptr<ScreenSurface> Acquire() override;
     Colour SystemColourValue(SystemColourId id) const override;
 
-    // A tick's paint steps collect between these. The end shows them, and
-    // throws InvalidOperation when they did not reach the screen: that frame
-    // is then not taken as shown, and the next tick draws it again.
+    // A tick's paint steps collect between these. The end shows them: a
+    // frame unlike what the screen shows (or is about to) is sent to the X
+    // server, and counts as shown once the server has answered for it, which
+    // a later tick hears without waiting. A frame that did not reach the
+    // screen is drawn again at the next tick, and that tick throws
+    // InvalidOperation; so does one that cannot reach the server at all.
     void BeginTick() noexcept { pending_.Clear(); }
     void EndTick();
+    // Waits until the server has answered for the frame sent last (for one
+    // that must be on the screen before anything else happens); throws as
+    // EndTick does.
+    void Settle();
 
     // What reached the screen last, and how many frames were drawn (for
     // checks, from any thread).
@@ -81,6 +88,9 @@ public:
 
 private:
     friend class OverlaySurface;
+    // Takes in what the server said of the frame sent last; false when it
+    // failed to reach the screen.
+    bool Take(XcbOverlay::Delivery delivery);
 
     std::string display_;
     GlyphCache glyphs_;
@@ -90,6 +100,8 @@ private:
     mutable std::mutex shownMutex_;
     OverlayFrame shown_;  // written under shownMutex_, on the drawing thread
     bool shownValid_ = false;
+    OverlayFrame sent_;  // on its way to the screen
+    bool sentValid_ = false;
     std::atomic<int> draws_{0};
     FrameImage image_;  // kept, so that a changed tick allocates nothing
     std::unique_ptr<XcbOverlay> x_;

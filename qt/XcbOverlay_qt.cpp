@@ -2,6 +2,7 @@
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <unistd.h>
 
@@ -139,6 +140,7 @@ void XcbOverlay::Show(const FrameImage& image, const OverlayFrame& frame)
     const OverlayRect b = frame.Bounds();
     if (b.Empty() || image.width != b.width || image.height != b.height || b.width > 0x7FFF || b.height > 0x7FFF)
         throw InvalidOperation(kCanvasNoDrawing);
+    ThrowIfBroken();
     if (window_ == 0)
         Create(b);
 
@@ -175,32 +177,57 @@ void XcbOverlay::Show(const FrameImage& image, const OverlayFrame& frame)
         xcb_map_window(c, window_);
         mapped_ = true;
     }
-    // Paints the new background now; a mapping paints it anyway. The reply
-    // says the server has taken every request before it.
-    const xcb_void_cookie_t cleared = xcb_clear_area_checked(c, 0, window_, 0, 0, 0, 0);
-    if (xcb_generic_error_t* error = xcb_request_check(c, cleared)) {
-        std::free(error);
+    // Paints the new background now; a mapping paints it anyway. The answer
+    // to the request after it says the server has taken them all.
+    xcb_clear_area(c, 0, window_, 0, 0, 0, 0);
+    sync_ = xcb_get_input_focus(c).sequence;
+    inFlight_ = true;
+    if (xcb_flush(c) <= 0)
         throw InvalidOperation(kCanvasNoDrawing);
-    }
-    ThrowOnError();
 }
 
 bool XcbOverlay::Broken() const noexcept { return xcb_connection_has_error(connection_->get()) != 0; }
 
-void XcbOverlay::ThrowOnError()
+void XcbOverlay::ThrowIfBroken() const
 {
-    xcb_connection_t* c = connection_->get();
-    if (xcb_connection_has_error(c))
+    if (Broken())
         throw InvalidOperation(kCanvasNoDrawing);
-    // The window asks for no events, so whatever waits is the answer to a
-    // request that failed (a pixmap the server had no room for).
-    bool failed = false;
-    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(c)) {
+}
+
+XcbOverlay::Delivery XcbOverlay::Delivered()
+{
+    if (!inFlight_)
+        return Delivery::Nothing;
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    if (!xcb_poll_for_reply(connection_->get(), sync_, &reply, &error))
+        return Broken() ? Delivery::Failed : Delivery::Waiting;
+    std::free(reply);
+    std::free(error);
+    return Outcome();
+}
+
+XcbOverlay::Delivery XcbOverlay::AwaitDelivery()
+{
+    if (!inFlight_)
+        return Delivery::Nothing;
+    xcb_generic_error_t* error = nullptr;
+    std::free(xcb_wait_for_reply(connection_->get(), sync_, &error));
+    std::free(error);
+    return Outcome();
+}
+
+XcbOverlay::Delivery XcbOverlay::Outcome()
+{
+    inFlight_ = false;
+    // The window asks for no events, so whatever waits before the answer is
+    // a request that failed (a pixmap the server had no room for).
+    bool failed = Broken();
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_->get())) {
         failed = failed || event->response_type == 0;
         std::free(event);
     }
-    if (failed)
-        throw InvalidOperation(kCanvasNoDrawing);
+    return failed ? Delivery::Failed : Delivery::Done;
 }
 
 void XcbOverlay::Raise()
@@ -212,7 +239,6 @@ void XcbOverlay::Raise()
     xcb_configure_window(c, window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     if (xcb_flush(c) <= 0)
         throw InvalidOperation(kCanvasNoDrawing);
-    ThrowOnError();
 }
 
 }  // namespace marlune::qt

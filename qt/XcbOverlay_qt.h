@@ -37,13 +37,20 @@ public:
     // whose pixels are not 32-bit BGRX.
     static std::unique_ptr<XcbOverlay> Open(const std::string& display);
 
-    // Shows the image (the frame's bounds) where the frame's boxes are, maps
-    // the window if needed and raises it; returns once the X server has done
-    // so. Throws InvalidOperation when the server refused any of it or the
-    // connection is gone.
+    // Sends the image (the frame's bounds) to be shown where the frame's
+    // boxes are, mapping the window if needed and raising it, and returns
+    // without waiting: Delivered says later whether the server did it all.
+    // Throws InvalidOperation when the connection is gone.
     void Show(const FrameImage& image, const OverlayFrame& frame);
     // Throws InvalidOperation when the connection is gone.
     void Raise();
+
+    enum class Delivery { Nothing, Waiting, Done, Failed };
+    // What became of the last Show: Nothing when none is outstanding. Failed
+    // when the server refused any request since the one before.
+    Delivery Delivered();
+    // The same, once the server has answered.
+    Delivery AwaitDelivery();
     bool Mapped() const noexcept { return mapped_; }
     // Whether the connection has failed for good (the server went away).
     bool Broken() const noexcept;
@@ -55,7 +62,8 @@ public:
 private:
     void Create(const OverlayRect& at);
     void PutImage(std::uint32_t pixmap, const FrameImage& image);
-    void ThrowOnError();
+    void ThrowIfBroken() const;
+    Delivery Outcome();
 
     std::unique_ptr<XcbConnection> connection_;
     std::uint32_t root_;
@@ -65,6 +73,9 @@ private:
     std::uint32_t gc_ = 0;
     bool mapped_ = false;
     bool shaped_ = false;
+    bool inFlight_ = false;
+    unsigned int sync_ = 0;  // the request whose answer follows the last Show's
+
 };
 
 }  // namespace marlune::qt

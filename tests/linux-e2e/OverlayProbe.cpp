@@ -94,6 +94,7 @@ int main(int argc, char** argv)
         painter.EraseLast(back);
         painter.Paint(reading, text, back);
         screen.EndTick();
+        screen.Settle();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "probe: %s\n", e.what());
         return 1;

@@ -28,13 +28,17 @@ using namespace marlune::qt::testing;
 
 namespace {
 
-// One tick's two paint steps, through the core's paint step.
-void PaintTick(OverlayScreen& screen, int lastLength, const std::string& reading, Colour text, Colour back)
+// One tick's two paint steps, through the core's paint step; by default
+// waited for until the server has answered for what it sent.
+void PaintTick(OverlayScreen& screen, int lastLength, const std::string& reading, Colour text, Colour back,
+               bool settle = true)
 {
     screen.BeginTick();
     PaintOverlayText(screen, EraseRun(lastLength), back, back);
     PaintOverlayText(screen, reading, text, back);
     screen.EndTick();
+    if (settle)
+        screen.Settle();
 }
 
 // The test's own connection to the display, to look at what the overlay made.
@@ -173,10 +177,15 @@ void OverlayTest::serverShowsTheTicksPixelsAndTheEraseBoxBeyondTheReading()
 
 void OverlayTest::unchangedTickOnlyRaises()
 {
+    // Nobody waits for the server: a later tick hears that the first frame
+    // got there, and the same frame is not sent again meanwhile.
     OverlayScreen screen;
-    PaintTick(Ready(screen), 0, "C:` 500 mb", Rgb(0, 255, 0), Rgb(255, 255, 255));
+    PaintTick(Ready(screen), 0, "C:` 500 mb", Rgb(0, 255, 0), Rgb(255, 255, 255), false);
+    QCOMPARE(screen.Draws(), 0);
+    QTRY_VERIFY((PaintTick(screen, 10, "C:` 500 mb", Rgb(0, 255, 0), Rgb(255, 255, 255), false), screen.Draws() == 1));
     PaintTick(screen, 10, "C:` 500 mb", Rgb(0, 255, 0), Rgb(255, 255, 255));
     const int afterSecond = screen.Draws();
+    QCOMPARE(afterSecond, 1);
 
     // Another client's window on top of it: the next tick, unchanged, only
     // puts the overlay back above.
