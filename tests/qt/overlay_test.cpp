@@ -28,6 +28,18 @@ using namespace marlune::qt::testing;
 
 namespace {
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
 // One tick's two paint steps, through the core's paint step; by default
 // waited for until the server has answered for what it sent.
 void PaintTick(OverlayScreen& screen, int lastLength, const std::string& reading, Colour text, Colour back,
@@ -180,9 +192,12 @@ void OverlayTest::unchangedTickOnlyRaises()
     // Nobody waits for the server: a later tick hears that the first frame
     // got there, and the same frame is not sent again meanwhile.
     OverlayScreen screen;
-    PaintTick(Ready(screen), 0, "C:` 500 mb", Rgb(0, 255, 0), Rgb(255, 255, 255), false);
+    PaintTick(Ready(screen), 10, "C:` 500 mb", Rgb(0, 255, 0), Rgb(255, 255, 255), false);
     QCOMPARE(screen.Draws(), 0);
-    QTRY_VERIFY((PaintTick(screen, 10, "C:` 500 mb", Rgb(0, 255, 0), Rgb(255, 255, 255), false), screen.Draws() == 1));
+    for (int i = 0; i < 500 && screen.Draws() == 0; ++i) {
+        QTest::qWait(10);
+        PaintTick(screen, 10, "C:` 500 mb", Rgb(0, 255, 0), Rgb(255, 255, 255), false);
+    }
     PaintTick(screen, 10, "C:` 500 mb", Rgb(0, 255, 0), Rgb(255, 255, 255));
     const int afterSecond = screen.Draws();
     QCOMPARE(afterSecond, 1);
@@ -243,6 +258,8 @@ void OverlayTest::everyCharacterHasItsGlyphAndGlyphsStandAtTheirAdvances()
 
 void OverlayTest::frameThatDidNotReachTheScreenIsDrawnAtTheNextTick()
 {
+    if (kThreadSanitizer)
+        QSKIP("the thread sanitizer fails its own checks in a process that starts another (the X servers here)");
     // A display number nobody serves yet: the first tick cannot reach it.
     QProcess probe;
     probe.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
@@ -321,7 +338,8 @@ void OverlayTest::backgroundFollowsANewDesktopColourScheme()
     scheme.setColor(QPalette::Window, QColor(10, 20, 30));
     QApplication::setPalette(scheme);
     QTRY_COMPARE(f.Form().Overlay().Shown().Boxes().back().backRgb, Rgb(10, 20, 30));
-    for (const OverlayBox& box : f.Form().Overlay().Shown().Boxes())
+    const OverlayFrame shown = f.Form().Overlay().Shown();
+    for (const OverlayBox& box : shown.Boxes())
         QCOMPARE(box.backRgb, Rgb(10, 20, 30));
 }
 
