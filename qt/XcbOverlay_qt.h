@@ -51,7 +51,6 @@ public:
     Delivery Delivered();
     // The same, once the server has answered.
     Delivery AwaitDelivery();
-    bool Mapped() const noexcept { return mapped_; }
     // Whether the connection has failed for good (the server went away).
     bool Broken() const noexcept;
     std::uint32_t WindowId() const noexcept { return window_; }
