@@ -107,9 +107,17 @@ GlyphCache::GlyphCache(std::int32_t pixelSize)
     face->loadFlags = flags;
     face->renderMode = antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO;
 
+    // The cell as the toolkits measure it: the face's own ascent and descent
+    // at this size, each rounded to the nearest pixel (FreeType's size
+    // metrics round the ascent up, a pixel more at some sizes).
     const FT_Size_Metrics& m = ftFace->size->metrics;
-    ascent_ = RoundedPixels(m.ascender);
-    cellHeight_ = std::max(1, ascent_ + RoundedPixels(-m.descender));
+    FT_Pos ascender = m.ascender, descender = m.descender;
+    if (FT_IS_SCALABLE(ftFace)) {
+        ascender = FT_MulFix(ftFace->ascender, m.y_scale);
+        descender = FT_MulFix(ftFace->descender, m.y_scale);
+    }
+    ascent_ = RoundedPixels(ascender);
+    cellHeight_ = std::max(1, ascent_ + RoundedPixels(-descender));
     face_ = std::move(face);
 }
 
