@@ -43,7 +43,8 @@ def show_settings_window(x, pid):
     """Restores the program's settings window, as a click on its taskbar entry
     does, and gives it a second to settle; False when it never showed."""
     for _ in range(50):
-        ids = x.xdotool("search", "--pid", str(pid), "--name", "Marlune").split()
+        # The settings window by its caption, not the overlay's "Marlune overlay".
+        ids = x.xdotool("search", "--pid", str(pid), "--name", r"^Marlune +\(v").split()
         for wid in ids:
             x.xdotool("windowactivate", "--sync", wid)
             if wid in x.xdotool("search", "--onlyvisible", "--pid", str(pid)).split():
