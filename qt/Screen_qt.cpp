@@ -15,10 +15,12 @@ namespace {
 
 constexpr int kOverlayPoints = 10;
 
+// The X server counts device pixels; Qt, scaled (QT_SCALE_FACTOR), counts
+// larger ones. The overlay is drawn in the server's.
 double PrimaryDpi()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->logicalDotsPerInchY() : 96.0;
+    return screen ? screen->logicalDotsPerInchY() * screen->devicePixelRatio() : 96.0;
 }
 
 }  // namespace
@@ -40,10 +42,11 @@ ScreenFacts CurrentScreenFacts()
     ScreenFacts facts;
     if (const QScreen* primary = QGuiApplication::primaryScreen()) {
         const QRect g = primary->geometry();
+        const qreal ratio = primary->devicePixelRatio();
         facts.available = true;
-        facts.left = g.left();
-        facts.top = g.top();
-        facts.width = g.width();
+        facts.left = qRound(g.left() * ratio);
+        facts.top = qRound(g.top() * ratio);
+        facts.width = qRound(g.width() * ratio);
     }
     facts.desktop = DesktopColour(SystemColourId::Desktop);
     facts.windowText = DesktopColour(SystemColourId::WindowText);
