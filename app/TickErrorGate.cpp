@@ -2,24 +2,27 @@
 
 namespace marlune {
 
-void TickErrorGate::Run(const std::function<void()>& tick, const std::function<void(std::exception_ptr)>& report)
+void TickErrorGate::Run(const std::function<void()>& tick, const Report& report)
 {
-    std::exception_ptr error;
+    Run(tick, HandOn([&report](std::exception_ptr error, Open) { report(std::move(error)); }));
+}
+
+void TickErrorGate::Run(const std::function<void()>& tick, const HandOn& report)
+{
     try {
         tick();
     } catch (...) {
-        error = std::current_exception();
+        Fail(std::current_exception(), report);
     }
-    if (!error || reporting_)
+}
+
+void TickErrorGate::Fail(std::exception_ptr error, const HandOn& report)
+{
+    if (reporting_->exchange(true))
         return;
-    reporting_ = true;
-    try {
-        report(error);
-    } catch (...) {
-        reporting_ = false;
-        throw;
-    }
-    reporting_ = false;
+    // The flag outlives the gate in a report still on its way.
+    Open open(nullptr, [flag = reporting_](void*) { flag->store(false); });
+    report(std::move(error), std::move(open));
 }
 
 }  // namespace marlune

@@ -25,12 +25,6 @@ void TickThread::Stop() noexcept
         thread_.join();
 }
 
-void TickThread::ReportFailure(std::exception_ptr error)
-{
-    if (!reporting_.exchange(true) && !stopping_.load())
-        report_(std::move(error));
-}
-
 void TickThread::Run()
 {
     TickInputs inputs;
@@ -43,9 +37,13 @@ void TickThread::Run()
         }
         ticks_.fetch_add(1);
         try {
-            tick_(inputs);
+            errors_.Run([this, &inputs] { tick_(inputs); },
+                        TickErrorGate::HandOn([this](std::exception_ptr error, TickErrorGate::Open open) {
+                            if (!stopping_.load())
+                                report_(std::move(error), std::move(open));
+                        }));
         } catch (...) {
-            ReportFailure(std::current_exception());
+            // A report that could not be handed on is closed; the next failure tries again.
         }
     }
 }

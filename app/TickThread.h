@@ -5,8 +5,8 @@
 // tick never reads the controls. The clock counts from the last restart, so
 // the first tick comes one interval after the window set it, and a new
 // interval is a restart. An error that escapes a tick is handed to the
-// report, one at a time: until the window's thread says the report is
-// closed, later failures are not reported again, as with a box that is
+// report through the tick error gate, one at a time: until the report lets
+// its Open go, later failures are not reported again, as with a box that is
 // already open. After Stop no tick runs and none is reported.
 
 #include <atomic>
@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/TickErrorGate.h"
 #include "app/TickRules.h"
 #include "base/TickClock.h"
 
@@ -25,7 +26,7 @@ class TickThread {
 public:
     // Both run on the tick thread; tick may throw, report must not.
     using Tick = std::function<void(const TickInputs&)>;
-    using Report = std::function<void(std::exception_ptr)>;
+    using Report = TickErrorGate::HandOn;
 
     // Starts the thread; nothing ticks until the first Restart.
     TickThread(TickClock& clock, Tick tick, Report report);
@@ -36,11 +37,6 @@ public:
     void Publish(TickInputs inputs);
     // Counts anew with this interval from now; 0 stops the ticks.
     void Restart(std::uint32_t intervalMs);
-    // A failure of the tick's work done elsewhere (its painting on another
-    // thread), reported like one of the tick itself. Any thread.
-    void ReportFailure(std::exception_ptr error);
-    // The report of a failed tick was dealt with; the next failure is reported.
-    void ReportClosed() noexcept { reporting_.store(false); }
     // Ends the thread; returns once no tick runs any more.
     void Stop() noexcept;
 
@@ -55,7 +51,7 @@ private:
     std::mutex mutex_;
     TickInputs inputs_;  // guarded by mutex_
     std::atomic<bool> stopping_{false};
-    std::atomic<bool> reporting_{false};
+    TickErrorGate errors_;  // on the tick thread
     std::atomic<int> ticks_{0};
     std::thread thread_;
 };

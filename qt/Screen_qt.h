@@ -1,144 +1,110 @@
 #pragma once
 // The screen seam on X11. There is no drawing surface over the whole screen
-// that survives a compositor, so the reading lives in a small override-
-// redirect window at the overlay position: above all windows, without input,
-// focus or taskbar entry, raised on every tick. The window keeps its pixels,
-// so a tick that paints what the window already shows only raises it. On X11
-// that window is a bare one on a connection of its own, which the tick's
-// thread may raise; elsewhere a widget.
+// that survives a compositor, so the reading lives in a small bare override-
+// redirect window at the overlay position, on an X connection of its own:
+// above all windows, without input, focus or taskbar entry, raised on every
+// tick. A tick's paint steps become the boxes of one frame; at the tick's end
+// a frame unlike the one on the screen is composed from the glyph cache and
+// becomes the window's background, and any frame raises the window. No Qt
+// text, painter or event loop takes part: the tick's thread does it all.
+//
+// Threads: made on the window's thread, which alone reads the screen's
+// width and the desktop's colours off Qt and hands them in (SetFacts); from
+// then on only the thread that ticks (or, in a program of one thread, that
+// one) acquires, paints and ends ticks.
 
-#include <QFont>
-#include <QImage>
-#include <QStaticText>
-#include <QWidget>
-
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 
-#include "app/RecordingScreen.h"
 #include "overlay/Screen.h"
+#include "qt/FrameImage_qt.h"
+#include "qt/GlyphCache_qt.h"
 #include "qt/OverlayFrame_qt.h"
 #include "qt/XcbOverlay_qt.h"
 
-struct xcb_connection_t;
-
 namespace marlune::qt {
 
-// The overlay font: "Arial Black" (or fontconfig's stand-in) with an em
-// height of 10 points at the screen's vertical resolution.
-QFont OverlayFont(double dpi);
+// What a tick knows of the screen, from the window's thread.
+struct ScreenFacts {
+    bool available = false;       // whether there is a screen to paint on
+    std::int32_t left = 0, top = 0;  // the primary screen's corner on the X screen
+    std::int32_t width = 0;       // of the primary screen, in pixels
+    // The RGB values of the scheme's colours a tick asks for.
+    Colour desktop = 0;
+    Colour windowText = 0;
 
-// Each text's glyph layout and advance, made once and kept while the text
-// recurs; a handful of texts is all a run ever shows.
-class TextCache {
-public:
-    explicit TextCache(const QFont& font);
-    struct Entry {
-        QStaticText layout;
-        int width = 0;
-    };
-    const Entry& Get(const std::string& text);
-    int CellHeight() const noexcept { return cellHeight_; }
-    const QFont& Font() const noexcept { return font_; }
-
-private:
-    QFont font_;
-    int cellHeight_;
-    std::unordered_map<std::string, Entry> entries_;
-};
-
-// How wide the overlay paints a text, for a tick on its own thread: a cache
-// of its own, made there at the first question, measures as TextCache does.
-class TextWidths final : public TextMeasure {
-public:
-    explicit TextWidths(double dpi) noexcept : dpi_(dpi) {}
-    std::int32_t Width(std::string_view text) override;
-
-private:
-    double dpi_;
-    std::unique_ptr<TextCache> texts_;
-};
-
-// Paints a frame with its bounds' top left at origin.
-void PaintFrame(QPainter& painter, const OverlayFrame& frame, QPoint origin, TextCache& texts);
-
-class OverlayWindow final : public QWidget {
-public:
-    OverlayWindow();
-    // Shows the frame, drawn in the image, and raises the window; repaints
-    // only what changed.
-    void Present(const OverlayFrame& frame, const QImage& image);
-    void Raise();
-    const OverlayFrame& Shown() const noexcept { return shown_; }
-    int Repaints() const noexcept { return repaints_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    xcb_connection_t* connection_;  // null off X11
-    OverlayFrame shown_;
-    QImage image_;
-    int repaints_ = 0;
+    bool operator==(const ScreenFacts&) const = default;
 };
 
 // The colour that stands for a system colour: the desktop has no colour
 // table of its own, so the application palette, which follows the desktop's
 // colour scheme, stands in for it. On the window's thread.
 Colour DesktopColour(SystemColourId id);
-// The primary screen's width and the system colours, for a tick on another
-// thread. On the window's thread.
+// The primary screen's place and width and the system colours. On the
+// window's thread.
 ScreenFacts CurrentScreenFacts();
+// The em height in pixels of the overlay's 10 points at this resolution.
+std::int32_t OverlayPixelSize(double dpi) noexcept;
 
 class OverlayScreen final : public Screen {
 public:
-    // The screen's resolution is read here, once.
+    // The screen's resolution is read here, once, off Qt's primary screen.
     OverlayScreen();
+    // At this resolution, on this X display (empty: $DISPLAY).
+    OverlayScreen(double dpi, std::string display);
     ~OverlayScreen() override;
     OverlayScreen(const OverlayScreen&) = delete;
     OverlayScreen& operator=(const OverlayScreen&) = delete;
 
+    // Any thread.
+    void SetFacts(const ScreenFacts& facts);
+
     std::unique_ptr<ScreenSurface> Acquire() override;
     Colour SystemColourValue(SystemColourId id) const override;
 
-    // A tick's paint steps collect between these; the end shows them. On the
-    // window's thread.
-    void BeginTick() { pending_.Clear(); }
+    // A tick's paint steps collect between these. The end shows them: a
+    // frame unlike what the screen shows (or is about to) is sent to the X
+    // server, and counts as shown once the server has answered for it, which
+    // a later tick hears without waiting. A frame that did not reach the
+    // screen is drawn again at the next tick, and that tick throws
+    // InvalidOperation; so does one that cannot reach the server at all.
+    void BeginTick() noexcept { pending_.Clear(); }
     void EndTick();
-    // Paints the steps another thread wrote down, as one tick.
-    void Replay(const PaintSteps& steps);
-    // Raises what is shown. On the window's thread.
-    void Raise();
-    // Raises the bare X window from any thread; false when there is none
-    // shown (the widget, or nothing yet), which only the window's thread
-    // may raise.
-    bool RaiseX();
+    // Waits until the server has answered for the frame sent last (for one
+    // that must be on the screen before anything else happens); throws as
+    // EndTick does.
+    void Settle();
 
-    // A frame's pixels as the window shows them (for checks that compare the
-    // screen with it).
-    QImage Render(const OverlayFrame& frame);
-    TextCache& Texts() noexcept { return texts_; }
-    // The vertical resolution the overlay font was made for.
-    double Dpi() const noexcept { return dpi_; }
-    // The window off X11 (and where the X server's pixels are not 32-bit
-    // BGRX); null until the first tick has shown it there.
-    OverlayWindow* Window() noexcept { return window_.get(); }
+    // What reached the screen last, and how many frames were drawn (for
+    // checks, from any thread).
+    OverlayFrame Shown() const;
+    int Draws() const noexcept { return draws_.load(); }
+    // The window, 0 until the first frame was shown.
+    std::uint32_t WindowId() const noexcept { return x_ ? x_->WindowId() : 0; }
+    GlyphCache& Glyphs() noexcept { return glyphs_; }
 
 private:
     friend class OverlaySurface;
+    // Takes in what the server said of the frame sent last; false when it
+    // failed to reach the screen.
+    bool Take(XcbOverlay::Delivery delivery);
 
-    double dpi_;
-    TextCache texts_;
+    std::string display_;
+    GlyphCache glyphs_;
+    mutable std::mutex factsMutex_;
+    ScreenFacts facts_;  // guarded by factsMutex_
     OverlayFrame pending_;
-    OverlayFrame last_;  // what the last tick showed
-    bool shownOnce_ = false;
-    bool tryX_;
-    std::mutex xMutex_;  // the X window may be raised from the tick's thread
-    std::unique_ptr<XcbOverlay> x_;  // guarded by xMutex_
-    std::unique_ptr<OverlayWindow> window_;
-    QImage canvas_;  // kept, so that its paint engine is made once
+    mutable std::mutex shownMutex_;
+    OverlayFrame shown_;  // written under shownMutex_, on the drawing thread
+    bool shownValid_ = false;
+    OverlayFrame sent_;  // on its way to the screen
+    bool sentValid_ = false;
+    std::atomic<int> draws_{0};
+    FrameImage image_;  // kept, so that a changed tick allocates nothing
+    std::unique_ptr<XcbOverlay> x_;
 };
 
 }  // namespace marlune::qt

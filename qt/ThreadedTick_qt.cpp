@@ -6,23 +6,42 @@
 #include <QScreen>
 
 #include <climits>
+#include <cstdio>
+#include <exception>
 
 #include "overlay/Painter.h"
+#include "settings/ListTable.h"
 
 namespace marlune::qt {
+
+void PostTo(QObject& context, std::function<void()> work)
+{
+    QMetaObject::invokeMethod(
+        &context,
+        [work = std::move(work)] {
+            try {
+                work();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "marlune: %s\n", e.what());
+            } catch (...) {
+                std::fprintf(stderr, "marlune: an unknown error\n");
+            }
+        },
+        Qt::QueuedConnection);
+}
 
 ThreadedTick::ThreadedTick(const std::array<ListModel*, 6>& lists, QWidget& window, OverlayScreen& screen,
                            const SpaceQuery& drives, const RegionalSettings& regional, Boxes& boxes)
     : lists_(lists), window_(window), screen_(screen), drives_(drives), regional_(regional), boxes_(boxes),
-      widths_(screen.Dpi()),
       clock_(MakePlatformTickClock())
 {
     ticker_ = std::make_unique<TickThread>(
         *clock_, [this](const TickInputs& inputs) { Tick(inputs); },
-        [this](std::exception_ptr error) {
-            mailbox_.Post([this, error] {
-                boxes_.ShowException(error);
-                ticker_->ReportClosed();
+        [this](std::exception_ptr error, TickErrorGate::Open open) {
+            // The gate opens again when this call is done or dropped.
+            PostTo(*this, [this, error, open] {
+                if (!ended_)
+                    boxes_.ShowException(error);
             });
         });
 
@@ -61,7 +80,7 @@ void ThreadedTick::FollowPrimaryScreen()
     ScreenChanged();
 }
 
-void ThreadedTick::ScreenChanged() { recorder_.SetFacts(CurrentScreenFacts()); }
+void ThreadedTick::ScreenChanged() { screen_.SetFacts(CurrentScreenFacts()); }
 
 bool ThreadedTick::eventFilter(QObject* watched, QEvent* event)
 {
@@ -101,64 +120,25 @@ void ThreadedTick::End() noexcept
         return;
     window_.removeEventFilter(this);
     ticker_->Stop();
-    mailbox_.Close();
+    ended_ = true;
     interval_ = -1;
-}
-
-template <typename Work>
-void ThreadedTick::Guarded(Work work) noexcept
-{
-    try {
-        work();
-    } catch (...) {
-        ticker_->ReportFailure(std::current_exception());
-    }
 }
 
 void ThreadedTick::Tick(const TickInputs& inputs)
 {
-    // What the tick painted shows even when its draw failed half way.
-    struct Present {
-        ThreadedTick& tick;
-        ~Present() { tick.Show(tick.recorder_.Steps()); }
-    } present{*this};
-    recorder_.Begin();
-    RunTick(inputs, painter_, drives_, regional_);
-}
-
-void ThreadedTick::Show(const PaintSteps& steps) noexcept
-{
+    // What the tick painted shows even when its draw failed half way; the
+    // first failure is the one reported.
+    screen_.BeginTick();
     try {
-        if (steps.empty() || (handedOn_ && steps == shown_)) {
-            // Nothing new to paint: the overlay only comes back on top.
-            if (!screen_.RaiseX() && !raisePending_.exchange(true))
-                mailbox_.Post([this] {
-                    raisePending_.store(false);
-                    Guarded([this] { screen_.Raise(); });
-                });
-            return;
-        }
-        shown_ = steps;
-        handedOn_ = true;
-        {
-            const std::lock_guard lock(latestMutex_);
-            latest_ = steps;
-        }
-        if (!paintPending_.exchange(true))
-            mailbox_.Post([this] {
-                // Cleared first: steps written down after this read post anew.
-                paintPending_.store(false);
-                PaintSteps latest;
-                {
-                    const std::lock_guard lock(latestMutex_);
-                    latest = latest_;
-                }
-                Guarded([this, &latest] { screen_.Replay(latest); });
-            });
+        RunTick(inputs, painter_, drives_, regional_);
     } catch (...) {
-        // Out of memory for a copy of the steps: the next tick tries again.
-        handedOn_ = false;
+        try {
+            screen_.EndTick();
+        } catch (...) {
+        }
+        throw;
     }
+    screen_.EndTick();
 }
 
 }  // namespace marlune::qt

@@ -1,36 +1,46 @@
 #pragma once
-// The main window's timer and tick on the tick thread of the core: the
-// window's thread publishes what the tick reads whenever a list changes, and
-// the screen's width and colours whenever they change. The tick writes its
-// paint steps down on its own thread; when they are what the overlay shows,
-// it only raises the overlay, and when they changed, the window's thread
-// paints them. An error that escapes a tick comes back to the window's
-// thread for the error box. After End nothing ticks, nothing is painted and
-// nothing is reported any more.
+// The main window's timer and tick on Linux: what happens at a tick.
+//
+// Who owns what:
+// - The window's thread (Qt's) owns the lists and publishes a copy of what a
+//   tick reads whenever one changes, and the screen's place, width and
+//   colours whenever those change (OverlayScreen::SetFacts). It shows the
+//   error box, and nothing else of a tick.
+// - The tick thread (app/TickThread, woken by its clock) owns the painter of
+//   the readings (and with it the last reading's length), the overlay screen
+//   with its glyph cache, its X connection and its window. A tick runs the
+//   core's tick rules (erase, then reading) against that screen, which
+//   composes a changed frame from the glyphs and shows it, or only raises the
+//   window when nothing changed, all on this thread.
+// - An error that escapes a tick passes the one tick error gate and reaches
+//   the window's thread as a queued call of Qt's; the gate stays shut until
+//   that box is closed (or could not be shown).
+// After End nothing ticks, nothing is painted and nothing is reported any more.
 
 #include <QObject>
 #include <QWidget>
 
 #include <array>
-#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <mutex>
 
 #include "app/ListModel.h"
-#include "app/RecordingScreen.h"
 #include "app/TickThread.h"
 #include "base/TickClock.h"
 #include "base/Timer.h"
-#include "overlay/Painter.h"
-#include "settings/ListTable.h"
 #include "disk/RegionalSettings.h"
 #include "disk/SpaceQuery.h"
+#include "overlay/Painter.h"
 #include "qt/Boxes_qt.h"
-#include "qt/GuiMailbox_qt.h"
 #include "qt/Screen_qt.h"
 
 namespace marlune::qt {
+
+// Runs work on the context's thread from any thread, as a queued call of
+// Qt's: each piece on its own, so one that throws (its message goes to the
+// standard error) holds up none of the others. Dropped if the context goes.
+void PostTo(QObject& context, std::function<void()> work);
 
 class ThreadedTick final : public QObject, public TimerDevice, private ListObserver {
 public:
@@ -58,11 +68,6 @@ protected:
 private:
     void ListChanged(ListChange change) override;
     void Tick(const TickInputs& inputs);
-    void Show(const PaintSteps& steps) noexcept;
-    // The tick's painting on the window's thread: what escapes it is
-    // reported as a failed tick.
-    template <typename Work>
-    void Guarded(Work work) noexcept;
     void FollowPrimaryScreen();
     void ScreenChanged();
 
@@ -72,24 +77,12 @@ private:
     const SpaceQuery& drives_;
     const RegionalSettings& regional_;
     Boxes& boxes_;
-    GuiMailbox mailbox_;
-    TextWidths widths_;  // on the tick's thread alone, after construction
-    RecordingScreen recorder_{widths_};
-    // The painter of the readings, and with it the last reading's length: on
-    // the tick's thread alone, the only one that ticks.
-    ReadingPainter painter_{recorder_};
-    PaintSteps shown_;  // on the tick's thread: the steps last handed on
-    bool handedOn_ = false;
-    // At most one paint and one raise wait for the window's thread: a paint
-    // takes the latest steps, so a busy window's thread never falls behind.
-    std::mutex latestMutex_;
-    PaintSteps latest_;  // guarded by latestMutex_
-    std::atomic<bool> paintPending_{false};
-    std::atomic<bool> raisePending_{false};
+    ReadingPainter painter_{screen_};  // on the tick thread alone
     std::unique_ptr<TickClock> clock_;
     std::unique_ptr<TickThread> ticker_;
     QMetaObject::Connection screenWatch_;
     int interval_ = -1;
+    bool ended_ = false;
 };
 
 }  // namespace marlune::qt

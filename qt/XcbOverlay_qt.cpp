@@ -2,6 +2,7 @@
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "base/Exceptions.h"
 
 namespace marlune::qt {
 
@@ -57,10 +60,11 @@ XcbConnection::~XcbConnection()
         xcb_disconnect(c_);
 }
 
-std::unique_ptr<XcbOverlay> XcbOverlay::Open()
+std::unique_ptr<XcbOverlay> XcbOverlay::Open(const std::string& display)
 {
     int screenNumber = 0;
-    auto connection = std::make_unique<XcbConnection>(xcb_connect(nullptr, &screenNumber));
+    auto connection =
+        std::make_unique<XcbConnection>(xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber));
     xcb_connection_t* c = connection->get();
     if (xcb_connection_has_error(c))
         return nullptr;
@@ -112,28 +116,31 @@ void XcbOverlay::Create(const OverlayRect& at)
     xcb_create_gc(c, gc_, window_, 0, nullptr);
 }
 
-void XcbOverlay::PutImage(std::uint32_t pixmap, const QImage& image)
+void XcbOverlay::PutImage(std::uint32_t pixmap, const FrameImage& image)
 {
     xcb_connection_t* c = connection_->get();
-    const auto line = static_cast<std::size_t>(image.bytesPerLine());
+    const auto line = static_cast<std::size_t>(image.width) * sizeof(std::uint32_t);
     // As many rows per request as the server takes (its limit is in words,
     // less the request's own header).
     const std::size_t limit = std::max<std::size_t>(xcb_get_maximum_request_length(c), 16) * 4 - 64;
     const int rowsPerRequest = std::max(1, static_cast<int>(limit / line));
-    for (int y = 0; y < image.height(); y += rowsPerRequest) {
-        const int rows = std::min(rowsPerRequest, image.height() - y);
-        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc_, static_cast<std::uint16_t>(image.width()),
+    for (int y = 0; y < image.height; y += rowsPerRequest) {
+        const int rows = std::min(rowsPerRequest, image.height - y);
+        const auto* first = reinterpret_cast<const std::uint8_t*>(
+            image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width));
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc_, static_cast<std::uint16_t>(image.width),
                       static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(y), 0, depth_,
-                      static_cast<std::uint32_t>(line * static_cast<std::size_t>(rows)), image.constScanLine(y));
+                      static_cast<std::uint32_t>(line * static_cast<std::size_t>(rows)), first);
     }
 }
 
-void XcbOverlay::Show(const QImage& image, const OverlayFrame& frame)
+void XcbOverlay::Show(const FrameImage& image, const OverlayFrame& frame)
 {
     xcb_connection_t* c = connection_->get();
     const OverlayRect b = frame.Bounds();
-    if (b.Empty() || image.width() != b.width || image.height() != b.height)
-        return;
+    if (b.Empty() || image.width != b.width || image.height != b.height || b.width > 0x7FFF || b.height > 0x7FFF)
+        throw InvalidOperation(kCanvasNoDrawing);
+    ThrowIfBroken();
     if (window_ == 0)
         Create(b);
 
@@ -170,9 +177,57 @@ void XcbOverlay::Show(const QImage& image, const OverlayFrame& frame)
         xcb_map_window(c, window_);
         mapped_ = true;
     }
-    // Paints the new background now; a mapping paints it anyway.
+    // Paints the new background now; a mapping paints it anyway. The answer
+    // to the request after it says the server has taken them all.
     xcb_clear_area(c, 0, window_, 0, 0, 0, 0);
-    xcb_flush(c);
+    sync_ = xcb_get_input_focus(c).sequence;
+    inFlight_ = true;
+    if (xcb_flush(c) <= 0)
+        throw InvalidOperation(kCanvasNoDrawing);
+}
+
+bool XcbOverlay::Broken() const noexcept { return xcb_connection_has_error(connection_->get()) != 0; }
+
+void XcbOverlay::ThrowIfBroken() const
+{
+    if (Broken())
+        throw InvalidOperation(kCanvasNoDrawing);
+}
+
+XcbOverlay::Delivery XcbOverlay::Delivered()
+{
+    if (!inFlight_)
+        return Delivery::Nothing;
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    if (!xcb_poll_for_reply(connection_->get(), sync_, &reply, &error))
+        return Broken() ? Delivery::Failed : Delivery::Waiting;
+    std::free(reply);
+    std::free(error);
+    return Outcome();
+}
+
+XcbOverlay::Delivery XcbOverlay::AwaitDelivery()
+{
+    if (!inFlight_)
+        return Delivery::Nothing;
+    xcb_generic_error_t* error = nullptr;
+    std::free(xcb_wait_for_reply(connection_->get(), sync_, &error));
+    std::free(error);
+    return Outcome();
+}
+
+XcbOverlay::Delivery XcbOverlay::Outcome()
+{
+    inFlight_ = false;
+    // The window asks for no events, so whatever waits before the answer is
+    // a request that failed (a pixmap the server had no room for).
+    bool failed = Broken();
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_->get())) {
+        failed = failed || event->response_type == 0;
+        std::free(event);
+    }
+    return failed ? Delivery::Failed : Delivery::Done;
 }
 
 void XcbOverlay::Raise()
@@ -182,7 +237,8 @@ void XcbOverlay::Raise()
     xcb_connection_t* c = connection_->get();
     const std::uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(c, window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-    xcb_flush(c);
+    if (xcb_flush(c) <= 0)
+        throw InvalidOperation(kCanvasNoDrawing);
 }
 
 }  // namespace marlune::qt

@@ -1,15 +1,15 @@
 #pragma once
 // The reading's window as a bare X window on a connection of its own: no
 // toolkit sees it, so a restack by another client costs nothing here. A new
-// frame is drawn once into an image, which becomes the window's background,
-// so the X server paints it without asking; an unchanged frame costs one
-// raise request. Used from one thread at a time.
-
-#include <QImage>
+// frame's pixels become the window's background, so the X server paints it
+// without asking; an unchanged frame costs one raise request. Used from one
+// thread at a time.
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
+#include "qt/FrameImage_qt.h"
 #include "qt/OverlayFrame_qt.h"
 
 struct xcb_connection_t;
@@ -32,15 +32,27 @@ private:
 
 class XcbOverlay {
 public:
-    // None without a display, without the shape extension (clicks must fall
-    // through), or on a screen whose pixels are not 32-bit BGRX.
-    static std::unique_ptr<XcbOverlay> Open();
+    // On the named display (empty: $DISPLAY). None without a display,
+    // without the shape extension (clicks must fall through), or on a screen
+    // whose pixels are not 32-bit BGRX.
+    static std::unique_ptr<XcbOverlay> Open(const std::string& display);
 
-    // Shows the image (RGB32, the frame's bounds) where the frame's boxes
-    // are, maps the window if needed and raises it.
-    void Show(const QImage& image, const OverlayFrame& frame);
+    // Sends the image (the frame's bounds) to be shown where the frame's
+    // boxes are, mapping the window if needed and raising it, and returns
+    // without waiting: Delivered says later whether the server did it all.
+    // Throws InvalidOperation when the connection is gone.
+    void Show(const FrameImage& image, const OverlayFrame& frame);
+    // Throws InvalidOperation when the connection is gone.
     void Raise();
-    bool Mapped() const noexcept { return mapped_; }
+
+    enum class Delivery { Nothing, Waiting, Done, Failed };
+    // What became of the last Show: Nothing when none is outstanding. Failed
+    // when the server refused any request since the one before.
+    Delivery Delivered();
+    // The same, once the server has answered.
+    Delivery AwaitDelivery();
+    // Whether the connection has failed for good (the server went away).
+    bool Broken() const noexcept;
     std::uint32_t WindowId() const noexcept { return window_; }
 
     XcbOverlay(std::unique_ptr<XcbConnection> connection, std::uint32_t root, std::uint8_t depth,
@@ -48,7 +60,9 @@ public:
 
 private:
     void Create(const OverlayRect& at);
-    void PutImage(std::uint32_t pixmap, const QImage& image);
+    void PutImage(std::uint32_t pixmap, const FrameImage& image);
+    void ThrowIfBroken() const;
+    Delivery Outcome();
 
     std::unique_ptr<XcbConnection> connection_;
     std::uint32_t root_;
@@ -58,6 +72,9 @@ private:
     std::uint32_t gc_ = 0;
     bool mapped_ = false;
     bool shaped_ = false;
+    bool inFlight_ = false;
+    unsigned int sync_ = 0;  // the request whose answer follows the last Show's
+
 };
 
 }  // namespace marlune::qt

@@ -5,8 +5,10 @@
 # raise request (tests/linux-e2e/floor.c). Quiet ticks read a tmpfs of the
 # benchmark's own whose reading never changes; changed ticks read another one
 # written to all the time. It prints CPU per tick of each and of the X server,
-# RSS, USS and private dirty memory, each ratio to the floor and to conky, and
-# ends with four "ratio ...: R" lines for scripts. With --soak, a 1 ms interval
+# RSS, USS and private dirty memory (the settings window never shown, then
+# once shown), each ratio to the floor and to conky, and ends with the
+# "ratio ...: R" lines for scripts and "fonts listed: N" (the memory ratios
+# only where fontconfig lists 2,000 fonts or more). With --soak, a 1 ms interval
 # for 100,000 ticks (or TICKS), printing memory as it goes. Figures only:
 # nothing passes or fails. As root, so that it can mount its tmpfs.
 #
@@ -19,7 +21,7 @@ for tool in Xvfb openbox conky; do
   command -v "$tool" >/dev/null || { echo "bench-linux: $tool is missing (run scripts/setup.sh)" >&2; exit 1; }
 done
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target marlune >/dev/null
+cmake --build "$build" -j"${JOBS:-6}" --target marlune >/dev/null
 marlune="$(find "$build" -maxdepth 2 -type f -name marlune -perm -u+x | head -n 1)"
 [ -n "$marlune" ] || { echo "bench-linux: no marlune in $build" >&2; exit 1; }
 # A freshly linked binary counts as private dirty memory of every process

@@ -11,7 +11,7 @@ packages=(
   openbox xdotool x11-utils conky-std
   procps util-linux e2fsprogs  # pgrep, setpriv and chattr for scripts/killloop-wine.sh
   fonts-lato  # its "Lato Black" stands in for "Arial Black" in the end-to-end prefix
-  qt6-base-dev libgl-dev libxcb1-dev libxcb-shape0-dev dpkg-dev
+  qt6-base-dev libgl-dev libxcb1-dev libxcb-shape0-dev libfreetype-dev libfontconfig-dev dpkg-dev
   lintian desktop-file-utils appstream man-db  # the package checks (scripts/package.sh)
 )
 

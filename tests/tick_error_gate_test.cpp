@@ -57,5 +57,54 @@ TEST(TickErrorGate, GoodTicksRunWhileAReportIsOpen)
     EXPECT_EQ(goodTicks, 1);
 }
 
+TEST(TickErrorGate, AReportHandedOnStaysOpenUntilItIsDoneWith)
+{
+    // A tick on a thread of its own hands the error to the window's thread:
+    // the report is open until that side lets it go, and only then.
+    TickErrorGate gate;
+    std::vector<TickErrorGate::Open> queued;
+    int reports = 0;
+    const TickErrorGate::HandOn handOn = [&](std::exception_ptr, TickErrorGate::Open open) {
+        ++reports;
+        queued.push_back(std::move(open));
+    };
+    gate.Run(FailingTick, handOn);
+    gate.Run(FailingTick, handOn);
+    EXPECT_EQ(reports, 1);
+    EXPECT_TRUE(gate.Reporting());
+    queued.clear();  // the box was closed
+    gate.Fail(std::make_exception_ptr(std::runtime_error("late")), handOn);
+    EXPECT_EQ(reports, 2);
+}
+
+TEST(TickErrorGate, AReportThatCouldNotBeShownSilencesNoLaterFailure)
+{
+    // The box itself fails, once shown at once and once handed on: both
+    // times the next failing tick is reported again.
+    TickErrorGate gate;
+    int attempts = 0;
+    EXPECT_THROW(gate.Run(FailingTick,
+                          TickErrorGate::Report([&](std::exception_ptr) {
+                              ++attempts;
+                              throw std::runtime_error("no box");
+                          })),
+                 std::runtime_error);
+    EXPECT_FALSE(gate.Reporting());
+
+    std::function<void()> onTheWindowsThread;
+    gate.Run(FailingTick, TickErrorGate::HandOn([&](std::exception_ptr, TickErrorGate::Open open) {
+                 onTheWindowsThread = [&attempts, open] {
+                     ++attempts;
+                     throw std::runtime_error("no box");
+                 };
+             }));
+    EXPECT_TRUE(gate.Reporting());
+    EXPECT_THROW(onTheWindowsThread(), std::runtime_error);
+    onTheWindowsThread = nullptr;  // the queued call is done with, as it failed
+    EXPECT_FALSE(gate.Reporting());
+    gate.Run(FailingTick, TickErrorGate::Report([&](std::exception_ptr) { ++attempts; }));
+    EXPECT_EQ(attempts, 3);
+}
+
 }  // namespace
 }  // namespace marlune::testing

@@ -70,7 +70,7 @@ TEST(TickThreadTest, FirstTickComesOneIntervalAfterTheRestartAndReadsWhatWasPubl
 {
     auto clock = MakePlatformTickClock();
     Seen seen;
-    TickThread ticker(*clock, [&](const TickInputs& in) { seen.Tick(in); }, [&](std::exception_ptr) { seen.Report(); });
+    TickThread ticker(*clock, [&](const TickInputs& in) { seen.Tick(in); }, [&](std::exception_ptr, TickErrorGate::Open) { seen.Report(); });
     ticker.Publish(Inputs("D:", 4));
     const auto restarted = std::chrono::steady_clock::now();
     ticker.Restart(30);
@@ -86,7 +86,7 @@ TEST(TickThreadTest, NothingTicksBeforeTheFirstRestart)
 {
     auto clock = MakePlatformTickClock();
     Seen seen;
-    TickThread ticker(*clock, [&](const TickInputs& in) { seen.Tick(in); }, [&](std::exception_ptr) { seen.Report(); });
+    TickThread ticker(*clock, [&](const TickInputs& in) { seen.Tick(in); }, [&](std::exception_ptr, TickErrorGate::Open) { seen.Report(); });
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(seen.Ticks(), 0u);
 }
@@ -95,7 +95,7 @@ TEST(TickThreadTest, EveryTickReadsTheLatestPublishedInputs)
 {
     auto clock = MakePlatformTickClock();
     Seen seen;
-    TickThread ticker(*clock, [&](const TickInputs& in) { seen.Tick(in); }, [&](std::exception_ptr) { seen.Report(); });
+    TickThread ticker(*clock, [&](const TickInputs& in) { seen.Tick(in); }, [&](std::exception_ptr, TickErrorGate::Open) { seen.Report(); });
     ticker.Publish(Inputs("C:", 0));
     ticker.Restart(2);
     ASSERT_TRUE(seen.WaitFor([](Seen& s) { return !s.inputs_.empty(); }));
@@ -111,7 +111,7 @@ TEST(TickThreadTest, IntervalZeroAndStopEndTheTicks)
 {
     auto clock = MakePlatformTickClock();
     Seen seen;
-    TickThread ticker(*clock, [&](const TickInputs& in) { seen.Tick(in); }, [&](std::exception_ptr) { seen.Report(); });
+    TickThread ticker(*clock, [&](const TickInputs& in) { seen.Tick(in); }, [&](std::exception_ptr, TickErrorGate::Open) { seen.Report(); });
     ticker.Restart(2);
     ASSERT_TRUE(seen.WaitFor([](Seen& s) { return s.inputs_.size() >= 3; }));
     ticker.Restart(0);
@@ -133,22 +133,29 @@ TEST(TickThreadTest, FailingTicksAreReportedOneAtATimeAndTickingGoesOn)
     auto clock = MakePlatformTickClock();
     Seen seen;
     std::exception_ptr first;
+    std::mutex heldMutex;
+    TickErrorGate::Open held;
     TickThread ticker(
         *clock,
         [&](const TickInputs& in) {
             seen.Tick(in);
             throw std::runtime_error("I/O error 21");
         },
-        [&](std::exception_ptr error) {
+        [&](std::exception_ptr error, TickErrorGate::Open open) {
+            const std::lock_guard lock(heldMutex);
             if (!first)
                 first = error;
+            held = std::move(open);
             seen.Report();
         });
     ticker.Restart(2);
     // The report stays open: later failures are not reported on top of it.
     ASSERT_TRUE(seen.WaitFor([](Seen& s) { return s.inputs_.size() >= 5; }));
     EXPECT_EQ(seen.Reports(), 1);
-    ticker.ReportClosed();
+    {
+        const std::lock_guard lock(heldMutex);
+        held.reset();  // the box is closed
+    }
     ASSERT_TRUE(seen.WaitFor([](Seen& s) { return s.reports_ == 2; }));
     ticker.Stop();
     ASSERT_TRUE(first);

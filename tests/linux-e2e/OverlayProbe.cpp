@@ -1,7 +1,8 @@
 // Paints one tick of the overlay with the program's own code (the core's
-// erase and draw steps, the Qt overlay window) at a place the test chooses,
-// so the end-to-end suite can compare the program's pixels with an
-// expectation drawn through the same path on the same X server.
+// erase and draw steps, the overlay screen with its glyphs and bare X window)
+// at a place the test chooses, so the end-to-end suite can compare the
+// program's pixels with an expectation drawn through the same path on the
+// same X server.
 //
 //   marlune_overlay_probe X Y PREVIOUS TEXT-COLOUR BACK-COLOUR TEXT
 //
@@ -95,19 +96,26 @@ int main(int argc, char** argv)
     const std::string reading = ToCp1251(argv[6]);
 
     marlune::qt::OverlayScreen screen;
+    screen.SetFacts(marlune::qt::CurrentScreenFacts());
     ShiftedScreen shifted(screen, x, y);
     // One tick as the program paints it: the erase run, then the reading.
-    screen.BeginTick();
-    marlune::ReadingPainter painter(shifted, previous);
-    if (previousText) {
-        // The tick before, painted and forgotten: only what the painter
-        // remembers of it counts.
-        painter.Paint(ToCp1251(argv[3] + 1), text, back);
+    try {
         screen.BeginTick();
+        marlune::ReadingPainter painter(shifted, previous);
+        if (previousText) {
+            // The tick before, painted and forgotten: only what the painter
+            // remembers of it counts.
+            painter.Paint(ToCp1251(argv[3] + 1), text, back);
+            screen.BeginTick();
+        }
+        painter.EraseLast(back);
+        painter.Paint(reading, text, back);
+        screen.EndTick();
+        screen.Settle();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "probe: %s\n", e.what());
+        return 1;
     }
-    painter.EraseLast(back);
-    painter.Paint(reading, text, back);
-    screen.EndTick();
 
     QTimer::singleShot(0, [] {
         std::printf("ready\n");

@@ -8,7 +8,10 @@ fails.
 The floor (floor.c: wake on a timer, query the volume, one raise request) is
 the least such a tick costs here. Quiet ticks read a tmpfs of the benchmark's
 own whose figure never moves; changed ticks read another that is written to
-all the time, beside the floor's quiet ticks.
+all the time, beside the floor's quiet ticks. Memory is read with the settings
+window never shown, and again once it was shown; the memory ratios stand only
+on a machine with a usual desktop's set of fonts (what a toolkit's font
+database costs grows with it), so they are left out below MIN_FONTS.
 """
 
 import argparse
@@ -24,6 +27,31 @@ import xsession  # noqa: E402
 from saving import FREE, text  # noqa: E402
 
 WARM_UP = 3.0  # seconds after start before measuring: fonts, first paints
+MIN_FONTS = 2000  # fonts fontconfig must list for the memory ratios to mean anything
+
+
+def fonts_listed():
+    """How many fonts fontconfig lists on this machine."""
+    try:
+        out = subprocess.run(["fc-list", "--format", "%{file}\\n"], capture_output=True, timeout=60).stdout
+    except (OSError, subprocess.TimeoutExpired):
+        return 0
+    return len([line for line in out.splitlines() if line.strip()])
+
+
+def show_settings_window(x, pid):
+    """Restores the program's settings window, as a click on its taskbar entry
+    does, and gives it a second to settle; False when it never showed."""
+    for _ in range(50):
+        # The settings window by its caption, not the overlay's "Marlune overlay".
+        ids = x.xdotool("search", "--pid", str(pid), "--name", r"^Marlune +\(v").split()
+        for wid in ids:
+            x.xdotool("windowactivate", "--sync", wid)
+            if wid in x.xdotool("search", "--onlyvisible", "--pid", str(pid)).split():
+                time.sleep(1.0)
+                return True
+        time.sleep(0.1)
+    return False
 
 
 def settings_bytes(interval_ms):
@@ -73,7 +101,7 @@ def median(values):
     return (v[n // 2] + v[(n - 1) // 2]) / 2 if n else 0.0
 
 
-def measure(x, subjects, seconds):
+def measure(x, subjects, seconds, then=None):
     """Starts the subjects, waits, and measures them and the X server over
     `seconds`, in windows of WINDOW seconds. Nothing is attached to any of
     them: ticks are counted from the wall clock and the nominal period, the
@@ -111,6 +139,8 @@ def measure(x, subjects, seconds):
     for s in subjects:
         if s.name in result:
             result[s.name]["mem"] = xsession.memory_kib(s.proc.pid)
+    if then:
+        then(x, {s.name: s.proc for s in subjects}, result)
     for s in subjects:
         s.stop()
     return result
@@ -233,10 +263,17 @@ def bench(marlune, seconds, floor):
                     Subject("conky", ["conky", "-q", "-c", conky_rc(work, "conky-" + tag + ".conf", volume)], env,
                             PERIOD)]
 
+        def after_show(x, procs, result):
+            # Memory again once the settings window has been shown.
+            if show_settings_window(x, procs["marlune"].pid):
+                result["marlune"]["mem_shown"] = xsession.memory_kib(procs["marlune"].pid)
+            result["conky"]["mem_shown"] = xsession.memory_kib(procs["conky"].pid)
+
+        fonts = fonts_listed()
         quiet_counter = ChangeCounter(quiet)
         with xsession.XSession() as x:
             idle = measure(x, [], seconds)
-            side_quiet = measure(x, subjects(quiet, "quiet"), seconds)
+            side_quiet = measure(x, subjects(quiet, "quiet"), seconds, then=after_show)
             churn = Churn(changed)
             changed_counter = ChangeCounter(changed)
             try:
@@ -245,15 +282,31 @@ def bench(marlune, seconds, floor):
                 moved, sampled_changed = changed_counter.stop()
                 churn.stop()
             alone = {s.name: measure(x, [s], seconds) for s in subjects(quiet, "alone")}
+            alone_changed = measure(x, [subjects(changed, "alone-changed")[0]], seconds)
         still, sampled_quiet = quiet_counter.stop()
         report(seconds, idle, side_quiet, side_changed, alone)
+        # A changed tick with what it costs the X server, against the floor's
+        # quiet tick with the same, each alone beside the server.
+        with_x = ratio(alone_changed["marlune"]["median"] + alone_changed["X"]["median"],
+                       alone["floor"]["floor"]["median"] + alone["floor"]["X"]["median"])
+        print(f"changed tick with the X server's CPU, marlune alone / the floor's quiet tick alone: {with_x:.2f}")
         print(f"quiet volume: its megabyte figure changed at {still} of {sampled_quiet} samples (every 100 ms); "
               f"changed volume: at {moved} of {sampled_changed}")
         q = side_quiet
         print(f"ratio quiet tick marlune/floor: {window_ratio(q, 'marlune', 'floor'):.2f}")
         print(f"ratio changed tick marlune/floor-quiet: {window_ratio(side_changed, 'marlune', 'floor'):.2f}")
         print(f"ratio quiet tick marlune/conky: {window_ratio(q, 'marlune', 'conky'):.2f}")
-        print(f"ratio private dirty marlune/conky: {ratio(q['marlune']['mem']['dirty'], q['conky']['mem']['dirty']):.2f}")
+        if fonts >= MIN_FONTS:
+            print(f"ratio private dirty marlune/conky: "
+                  f"{ratio(q['marlune']['mem']['dirty'], q['conky']['mem']['dirty']):.2f}")
+            if "mem_shown" in q["marlune"]:
+                print(f"ratio private dirty after first show marlune/conky: "
+                      f"{ratio(q['marlune']['mem_shown']['dirty'], q['conky']['mem_shown']['dirty']):.2f}")
+            else:
+                print("private dirty after first show: the settings window never showed", file=sys.stderr)
+        else:
+            print(f"no memory ratio: fewer than {MIN_FONTS} fonts listed, far from a usual desktop's set")
+        print(f"fonts listed: {fonts}")
     finally:
         for volume in mounted:
             subprocess.run(["umount", "-l", volume])
@@ -290,6 +343,11 @@ def report(seconds, idle, side_quiet, side_changed, alone):
     for name in ("marlune", "floor", "conky"):
         mem = side_quiet[name]["mem"]
         print(f"  {name:<14}{mem['rss']:>10}{mem['uss']:>10}{mem['dirty']:>15}")
+    print("the same once marlune's settings window was shown:")
+    for name in ("marlune", "conky"):
+        mem = side_quiet[name].get("mem_shown")
+        if mem:
+            print(f"  {name:<14}{mem['rss']:>10}{mem['uss']:>10}{mem['dirty']:>15}")
 
 
 def soak(marlune, ticks, every_s):

@@ -1,19 +1,25 @@
-// The overlay window: its kind, its place, and that it shows what the
-// tick's paint steps made, repainting only when that changes.
+// The overlay on a real X server: its window's kind and place, the pixels
+// the X server shows for a tick's paint steps, what an unchanged tick costs,
+// and that a frame that never reached the screen is drawn at the next tick.
 #include <QApplication>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <QThread>
 
-#include <string>
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <stdexcept>
 #include <thread>
-#include <vector>
 
+#include "base/Exceptions.h"
 #include "overlay/Painter.h"
-#include "overlay/Palette.h"
-#include "qt/QtText_qt.h"
+#include "qt/ThreadedTick_qt.h"
 #include "tests/qt/Fixture.h"
 
 using namespace marlune;
@@ -22,111 +28,292 @@ using namespace marlune::qt::testing;
 
 namespace {
 
-// One tick's two paint steps, through the core's paint step.
-void PaintTick(OverlayScreen& screen, int lastLength, const std::string& reading, Colour text, Colour back)
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
+// One tick's two paint steps, through the core's paint step; by default
+// waited for until the server has answered for what it sent.
+void PaintTick(OverlayScreen& screen, int lastLength, const std::string& reading, Colour text, Colour back,
+               bool settle = true)
 {
     screen.BeginTick();
     PaintOverlayText(screen, EraseRun(lastLength), back, back);
     PaintOverlayText(screen, reading, text, back);
     screen.EndTick();
+    if (settle)
+        screen.Settle();
 }
 
-QImage Shown(OverlayWindow& window) { return window.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+// The test's own connection to the display, to look at what the overlay made.
+class XView {
+public:
+    explicit XView(const char* name = nullptr) : c_(xcb_connect(name, nullptr)) {}
+    ~XView() { xcb_disconnect(c_); }
+    XView(const XView&) = delete;
+    XView& operator=(const XView&) = delete;
+    bool Ok() const { return xcb_connection_has_error(c_) == 0; }
+    xcb_connection_t* get() const { return c_; }
+
+    xcb_get_geometry_reply_t Geometry(xcb_window_t w) const
+    {
+        xcb_get_geometry_reply_t* r = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr);
+        xcb_get_geometry_reply_t g{};
+        if (r)
+            g = *r;
+        std::free(r);
+        return g;
+    }
+    // The window's pixels as the server shows them.
+    FrameImage Pixels(xcb_window_t w) const
+    {
+        const auto g = Geometry(w);
+        FrameImage image;
+        xcb_get_image_reply_t* r =
+            xcb_get_image_reply(c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0, g.width, g.height, ~0u), nullptr);
+        if (!r)
+            return image;
+        image.width = g.width;
+        image.height = g.height;
+        const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(r));
+        image.pixels.assign(data, data + static_cast<std::size_t>(g.width) * g.height);
+        for (auto& p : image.pixels)
+            p &= 0xFFFFFFu;
+        std::free(r);
+        return image;
+    }
+
+private:
+    xcb_connection_t* c_;
+};
+
+FrameImage Composed(const OverlayFrame& frame, GlyphCache& glyphs)
+{
+    FrameImage image;
+    ComposeFrame(frame, glyphs, image);
+    return image;
+}
+
+OverlayScreen& Ready(OverlayScreen& screen)
+{
+    screen.SetFacts(CurrentScreenFacts());
+    return screen;
+}
 
 }  // namespace
 
 class OverlayTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void windowStaysOutOfTheWay();
-    void eraseBoxWiderThanTheReadingStaysInTheBackground();
+    void serverShowsTheTicksPixelsAndTheEraseBoxBeyondTheReading();
     void unchangedTickOnlyRaises();
-    void ticksPaintTheReadingInTheChosenColours();
-    void boxesAreAsWideAsTheTextsAdvance();
-    void tickThreadMeasuresAsTheWindowPaints();
+    void everyCharacterHasItsGlyphAndGlyphsStandAtTheirAdvances();
+    void frameThatDidNotReachTheScreenIsDrawnAtTheNextTick();
+    void formTicksPaintTheReadingInTheChosenColours();
     void backgroundFollowsANewDesktopColourScheme();
+    void queuedWorkThatThrowsHoldsUpNoOther();
 };
-
-void OverlayTest::initTestCase()
-{
-    // The test's own font for the texts: widths below come from it alone.
-    QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
-}
 
 void OverlayTest::windowStaysOutOfTheWay()
 {
     OverlayScreen screen;
-    PaintTick(screen, 0, "C:` 12345 mb", Rgb(0, 255, 0), Rgb(0, 0, 0));
-    OverlayWindow* window = screen.Window();
-    QVERIFY(window);
-    QVERIFY(window->isVisible());
-    const Qt::WindowFlags flags = window->windowFlags();
-    for (Qt::WindowType flag : {Qt::FramelessWindowHint, Qt::WindowStaysOnTopHint, Qt::WindowTransparentForInput,
-                                Qt::WindowDoesNotAcceptFocus, Qt::X11BypassWindowManagerHint})
-        QVERIFY(flags.testFlag(flag));
-    QCOMPARE(window->windowType(), Qt::Tool);  // no taskbar entry
-    QCOMPARE(window->focusPolicy(), Qt::NoFocus);
+    PaintTick(Ready(screen), 0, "C:` 12345 mb", Rgb(0, 255, 0), Rgb(0, 0, 0));
+    const xcb_window_t w = screen.WindowId();
+    QVERIFY(w != 0);
+    XView x;
+    QVERIFY(x.Ok());
+    xcb_get_window_attributes_reply_t* a =
+        xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), w), nullptr);
+    QVERIFY(a);
+    const bool overrideRedirect = a->override_redirect, viewable = a->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(a);
+    QVERIFY(overrideRedirect);  // no window manager, no taskbar entry, no frame
+    QVERIFY(viewable);
+    const auto g = x.Geometry(w);
     const QRect primary = QGuiApplication::primaryScreen()->geometry();
-    const int width = screen.Texts().Get("C:` 12345 mb").width;
-    QCOMPARE(window->pos(), primary.topLeft() + QPoint(OverlayX(primary.width(), width), 7));
-    QCOMPARE(window->height(), screen.Texts().CellHeight());
-    QCOMPARE(window->width(), width);
+    const int width = screen.Glyphs().TextWidth("C:` 12345 mb");
+    QCOMPARE(int(g.x), primary.left() + OverlayX(primary.width(), width));
+    QCOMPARE(int(g.y), primary.top() + 7);
+    QCOMPARE(int(g.width), width);
+    QCOMPARE(int(g.height), screen.Glyphs().CellHeight());
+    // Clicks fall through: the input shape is empty.
+    xcb_shape_get_rectangles_reply_t* input =
+        xcb_shape_get_rectangles_reply(x.get(), xcb_shape_get_rectangles(x.get(), w, XCB_SHAPE_SK_INPUT), nullptr);
+    QVERIFY(input);
+    const int inputRects = input->rectangles_len;
+    std::free(input);
+    QCOMPARE(inputRects, 0);
 }
 
-void OverlayTest::eraseBoxWiderThanTheReadingStaysInTheBackground()
+void OverlayTest::serverShowsTheTicksPixelsAndTheEraseBoxBeyondTheReading()
 {
+    // A narrower primary screen than the X screen, so that the whole box
+    // lies on the X screen and can be read back.
     OverlayScreen screen;
+    ScreenFacts facts = CurrentScreenFacts();
+    facts.width = 600;
+    screen.SetFacts(facts);
     const Colour navy = Rgb(0, 0, 128), yellow = Rgb(255, 255, 0);
     PaintTick(screen, 0, "C:` 1234567890 mb", yellow, navy);
     PaintTick(screen, 17, "C:` 9 mb", yellow, navy);
-    OverlayWindow* window = screen.Window();
-    const int eraseWidth = screen.Texts().Get(std::string(17, '0')).width;
-    const int readingWidth = screen.Texts().Get("C:` 9 mb").width;
-    QVERIFY(eraseWidth > readingWidth);
-    // Seventeen zeros do not fit after the overlay position: their box ends
-    // at the right edge, and the shorter reading lies inside it.
-    QVERIFY(eraseWidth > 87);
-    const QRect primary = QGuiApplication::primaryScreen()->geometry();
-    QCOMPARE(window->geometry(), QRect(primary.right() + 1 - eraseWidth, primary.top() + 7, eraseWidth,
-                                       screen.Texts().CellHeight()));
-    const int readingLeft = OverlayX(primary.width(), readingWidth) - (primary.width() - eraseWidth);
-    QVERIFY(readingLeft > 0);
+    const int eraseWidth = screen.Glyphs().TextWidth(std::string(17, '0'));
+    const int readingWidth = screen.Glyphs().TextWidth("C:` 9 mb");
+    QVERIFY(eraseWidth > readingWidth && readingWidth > 0);
 
-    const QImage shown = Shown(*window);
-    QCOMPARE(shown, screen.Render(window->Shown()));
+    XView x;
+    const FrameImage shown = x.Pixels(screen.WindowId());
+    QCOMPARE(shown.width, eraseWidth);
+    QVERIFY(shown == Composed(screen.Shown(), screen.Glyphs()));
+    // Seventeen zeros do not fit after the overlay position: their box ends
+    // at the right edge, and the shorter reading, which fits, lies inside it.
+    const int readingLeft = OverlayX(facts.width, readingWidth) - OverlayX(facts.width, eraseWidth);
+    QVERIFY(readingLeft > 0);
     // Around the reading only the erase box's colour remains.
-    for (int x = 0; x < eraseWidth; x += 3)
-        if (x < readingLeft || x > readingLeft + readingWidth)
-            QCOMPARE(shown.pixelColor(x, shown.height() / 2), QColor(0, 0, 128));
-    // The reading itself is drawn in its colour somewhere.
-    bool yellowSeen = false;
-    for (int x = readingLeft; x < readingLeft + readingWidth && !yellowSeen; ++x)
-        for (int y = 0; y < shown.height() && !yellowSeen; ++y)
-            yellowSeen = shown.pixelColor(x, y) == QColor(255, 255, 0);
+    for (int px = 0; px < eraseWidth; px += 3)
+        if (px < readingLeft - 1 || px > readingLeft + readingWidth)
+            QCOMPARE(shown.At(px, shown.height / 2), PixelOf(navy));
+    // The reading itself is drawn in its colour somewhere, and shaded at its edges.
+    bool yellowSeen = false, greySeen = false;
+    for (int px = readingLeft; px < readingLeft + readingWidth; ++px)
+        for (int py = 0; py < shown.height; ++py) {
+            const std::uint32_t p = shown.At(px, py);
+            yellowSeen = yellowSeen || p == PixelOf(yellow);
+            greySeen = greySeen || (p != PixelOf(yellow) && p != PixelOf(navy));
+        }
     QVERIFY(yellowSeen);
+    QVERIFY(greySeen);
 }
 
 void OverlayTest::unchangedTickOnlyRaises()
 {
+    // Nobody waits for the server: a later tick hears that the first frame
+    // got there, and the same frame is not sent again meanwhile.
     OverlayScreen screen;
-    PaintTick(screen, 0, "C:` 500 mb", Rgb(0, 255, 0), Rgb(255, 255, 255));
+    PaintTick(Ready(screen), 10, "C:` 500 mb", Rgb(0, 255, 0), Rgb(255, 255, 255), false);
+    QCOMPARE(screen.Draws(), 0);
+    for (int i = 0; i < 500 && screen.Draws() == 0; ++i) {
+        QTest::qWait(10);
+        PaintTick(screen, 10, "C:` 500 mb", Rgb(0, 255, 0), Rgb(255, 255, 255), false);
+    }
     PaintTick(screen, 10, "C:` 500 mb", Rgb(0, 255, 0), Rgb(255, 255, 255));
-    const int afterSecond = screen.Window()->Repaints();
+    const int afterSecond = screen.Draws();
+    QCOMPARE(afterSecond, 1);
+
+    // Another client's window on top of it: the next tick, unchanged, only
+    // puts the overlay back above.
+    XView x;
+    const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(x.get())).data;
+    const xcb_window_t cover = xcb_generate_id(x.get());
+    const std::uint32_t values[] = {1};
+    xcb_create_window(x.get(), XCB_COPY_FROM_PARENT, cover, root->root, 0, 0, 1024, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(x.get(), cover);
+    std::free(xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
+    const auto topmost = [&] {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x.get(), xcb_query_tree(x.get(), root->root), nullptr);
+        const xcb_window_t top = tree && tree->children_len ? xcb_query_tree_children(tree)[tree->children_len - 1] : 0;
+        std::free(tree);
+        return top;
+    };
+    QCOMPARE(topmost(), cover);
     PaintTick(screen, 10, "C:` 500 mb", Rgb(0, 255, 0), Rgb(255, 255, 255));
-    QCOMPARE(screen.Window()->Repaints(), afterSecond);
+    QCOMPARE(screen.Draws(), afterSecond);
+    QTRY_COMPARE(topmost(), screen.WindowId());
+
     PaintTick(screen, 10, "C:` 500 mb", Rgb(0, 255, 0), Rgb(0, 0, 0));  // another background
-    QCOMPARE(screen.Window()->Repaints(), afterSecond + 1);
+    QCOMPARE(screen.Draws(), afterSecond + 1);
     PaintTick(screen, 10, "C:` 499 mb", Rgb(0, 255, 0), Rgb(0, 0, 0));  // another reading
-    QCOMPARE(screen.Window()->Repaints(), afterSecond + 2);
-    QCOMPARE(Shown(*screen.Window()), screen.Render(screen.Window()->Shown()));
+    QCOMPARE(screen.Draws(), afterSecond + 2);
+    QVERIFY(x.Pixels(screen.WindowId()) == Composed(screen.Shown(), screen.Glyphs()));
 }
 
-void OverlayTest::ticksPaintTheReadingInTheChosenColours()
+void OverlayTest::everyCharacterHasItsGlyphAndGlyphsStandAtTheirAdvances()
+{
+    // Any byte may stand in a reading (the regional separator is the
+    // desktop's): each has its glyph, Cyrillic letters drawn.
+    OverlayScreen screen;
+    GlyphCache& glyphs = Ready(screen).Glyphs();
+    for (int b = 32; b < 256; ++b)
+        QVERIFY(glyphs.Get(static_cast<char>(b)).advance >= 0);
+    for (const char c : std::string("\xC0\xE1\xFF\xA8"))  // А, б, я, Ё
+        QVERIFY(glyphs.Get(c).advance > 0 && !glyphs.Get(c).coverage.empty());
+    QCOMPARE(glyphs.Get(' ').coverage.size(), std::size_t(0));
+    // No kerning: a pair is as wide as its two characters, and its second
+    // glyph stands at the first one's advance.
+    OverlayFrame pair, second;
+    pair.Add({{0, 0, glyphs.TextWidth("AV"), glyphs.CellHeight()}, "AV", Rgb(0, 0, 0), Rgb(255, 255, 255)});
+    QCOMPARE(glyphs.TextWidth("AV"), glyphs.Get('A').advance + glyphs.Get('V').advance);
+    const int a = glyphs.Get('A').advance;
+    second.Add({{0, 0, glyphs.TextWidth("V"), glyphs.CellHeight()}, "V", Rgb(0, 0, 0), Rgb(255, 255, 255)});
+    const FrameImage both = Composed(pair, glyphs), v = Composed(second, glyphs);
+    // Columns wholly right of where A's ink could reach are V's alone.
+    const int from = std::max(a, glyphs.Get('A').left + glyphs.Get('A').width);
+    for (int px = from; px < both.width; ++px)
+        for (int py = 0; py < both.height; ++py)
+            QCOMPARE(both.At(px, py), v.At(px - a, py));
+}
+
+void OverlayTest::frameThatDidNotReachTheScreenIsDrawnAtTheNextTick()
+{
+    if (kThreadSanitizer)
+        QSKIP("the thread sanitizer fails its own checks in a process that starts another (the X servers here)");
+    // A display number nobody serves yet: the first tick cannot reach it.
+    QProcess probe;
+    probe.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                        QStringLiteral("tcp")});
+    QVERIFY(probe.waitForReadyRead(10000));
+    const QByteArray number = probe.readLine().trimmed();
+    probe.terminate();
+    QVERIFY(probe.waitForFinished(10000));
+    const std::string display = ":" + number.toStdString();
+
+    OverlayScreen screen(96, display);
+    ScreenFacts facts;
+    facts.available = true;
+    facts.width = 640;
+    screen.SetFacts(facts);
+    QVERIFY_THROWS_EXCEPTION(InvalidOperation,
+                             PaintTick(screen, 0, "C:` 77 mb", Rgb(255, 255, 0), Rgb(0, 0, 128)));
+    QCOMPARE(screen.Draws(), 0);
+
+    // The server comes; it says its number once it takes connections.
+    QProcess server;
+    server.start(QStringLiteral("Xvfb"), {QString::fromStdString(display), QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                         QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24"),
+                                         QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    struct End {
+        QProcess& p;
+        ~End()
+        {
+            p.terminate();
+            p.waitForFinished(10000);
+        }
+    } end{server};
+    QVERIFY2(server.waitForReadyRead(60000), "Xvfb did not start on the display it was given");
+    QCOMPARE(server.readLine().trimmed(), number);
+    // The same frame as the tick that failed: drawn, not taken as shown.
+    PaintTick(screen, 9, "C:` 77 mb", Rgb(255, 255, 0), Rgb(0, 0, 128));
+    QCOMPARE(screen.Draws(), 1);
+    XView x(display.c_str());
+    const auto g = x.Geometry(screen.WindowId());
+    QCOMPARE(int(g.x), 640 - 87);
+    QVERIFY(x.Pixels(screen.WindowId()) == Composed(screen.Shown(), screen.Glyphs()));
+}
+
+void OverlayTest::formTicksPaintTheReadingInTheChosenColours()
 {
     FormFixture f(SettingsBytes("100"));
-    QTRY_VERIFY(f.Form().Overlay().Window() && f.Form().Ticks() >= 2);
-    const OverlayFrame& frame = f.Form().Overlay().Window()->Shown();
+    QTRY_VERIFY(f.Form().Overlay().Draws() >= 1 && f.Form().Ticks() >= 2);
+    const OverlayFrame frame = f.Form().Overlay().Shown();
     QVERIFY(!frame.Empty());
     const OverlayBox& reading = frame.Boxes().back();
     QVERIFY2(reading.text.rfind("C:` ", 0) == 0, reading.text.c_str());
@@ -136,44 +323,11 @@ void OverlayTest::ticksPaintTheReadingInTheChosenColours()
     QCOMPARE(reading.backRgb, Rgb(std::uint8_t(window.red()), std::uint8_t(window.green()), std::uint8_t(window.blue())));
     for (const OverlayBox& box : frame.Boxes())
         QCOMPARE(box.backRgb, reading.backRgb);
-    // Drawn again by an overlay of the test's own: the form's draws on its tick thread.
+    // What the server shows, drawn again from glyphs of the test's own: the
+    // form's are on its tick thread. A later tick may have drawn anew.
     OverlayScreen expected;
-    QCOMPARE(Shown(*f.Form().Overlay().Window()), expected.Render(frame));
-}
-
-#include "overlay_test.moc"
-
-void OverlayTest::boxesAreAsWideAsTheTextsAdvance()
-{
-    // The box of a paint step is as wide as its text's advance in the
-    // overlay font, trailing spaces and all, whatever the cache measured.
-    OverlayScreen screen;
-    const QFontMetrics metrics(screen.Texts().Font());
-    for (const std::string text : {"C:` 12345 mb", "D:. 0,5 gb", "0000000000000", "AVAWAY To ", " x  ", "W",
-                                   "\xD1\xE2\xEE\xE1\xEE\xE4\xED\xEE", ""}) {
-        QCOMPARE(screen.Texts().Get(text).width, metrics.horizontalAdvance(ToQString(text)));
-        QCOMPARE(screen.Texts().Get(text).width, metrics.horizontalAdvance(ToQString(text)));  // and from the cache
-    }
-}
-
-void OverlayTest::tickThreadMeasuresAsTheWindowPaints()
-{
-    // The tick places its strings by widths it measures on its own thread:
-    // they must be the widths of the boxes the window's thread paints.
-    OverlayScreen screen;
-    const std::vector<std::string> texts = {"C:` 123456 mb", "0000000000000", "D:. 0,5 gb", "W", ""};
-    std::vector<std::int32_t> measured;
-    std::thread tick([&] {
-        TextWidths widths(screen.Dpi());
-        for (const std::string& text : texts)
-            measured.push_back(widths.Width(text));
-    });
-    tick.join();
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        QCOMPARE(measured[i], screen.Texts().Get(texts[i]).width);
-        QCOMPARE(screen.Acquire()->TextWidth(texts[i]), measured[i]);
-    }
-    QVERIFY(measured[0] > 0);
+    XView x;
+    QTRY_VERIFY(x.Pixels(f.Form().Overlay().WindowId()) == Composed(f.Form().Overlay().Shown(), expected.Glyphs()));
 }
 
 void OverlayTest::backgroundFollowsANewDesktopColourScheme()
@@ -181,7 +335,7 @@ void OverlayTest::backgroundFollowsANewDesktopColourScheme()
     // "BG" is the desktop's colour as it is at the tick: a new colour scheme
     // shows from a next tick on, though ticks run on a thread of their own.
     FormFixture f(SettingsBytes("100"));
-    QTRY_VERIFY(f.Form().Overlay().Window() && !f.Form().Overlay().Window()->Shown().Empty());
+    QTRY_VERIFY(f.Form().Overlay().Draws() >= 1);
     struct Restore {
         QPalette palette = QGuiApplication::palette();
         ~Restore() { QApplication::setPalette(palette); }
@@ -189,10 +343,28 @@ void OverlayTest::backgroundFollowsANewDesktopColourScheme()
     QPalette scheme = restore.palette;
     scheme.setColor(QPalette::Window, QColor(10, 20, 30));
     QApplication::setPalette(scheme);
-    QTRY_COMPARE(f.Form().Overlay().Window()->Shown().Boxes().back().backRgb, Rgb(10, 20, 30));
-    for (const OverlayBox& box : f.Form().Overlay().Window()->Shown().Boxes())
+    QTRY_COMPARE(f.Form().Overlay().Shown().Boxes().back().backRgb, Rgb(10, 20, 30));
+    const OverlayFrame shown = f.Form().Overlay().Shown();
+    for (const OverlayBox& box : shown.Boxes())
         QCOMPARE(box.backRgb, Rgb(10, 20, 30));
 }
+
+void OverlayTest::queuedWorkThatThrowsHoldsUpNoOther()
+{
+    // Work the tick thread hands to the window's thread: a piece that throws
+    // ends alone, and the pieces behind it run without anything more being sent.
+    QObject context;
+    std::atomic<int> ran{0};
+    std::thread tick([&] {
+        PostTo(context, [] { throw std::runtime_error("a box that could not be shown"); });
+        PostTo(context, [&] { ++ran; });
+        PostTo(context, [&] { ++ran; });
+    });
+    tick.join();
+    QTRY_COMPARE(ran.load(), 2);
+}
+
+#include "overlay_test.moc"
 
 int RunOverlayTest(int argc, char** argv)
 {
