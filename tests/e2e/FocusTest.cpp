@@ -109,7 +109,7 @@ TEST_P(SecondStartBoxTest, BringsTheBoxUpInFrontOfTheWindow) {
   EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == box->hwnd; }, 3s))
       << "the box is not the foreground window; visible windows:\n" << DescribeWindows();
   EXPECT_TRUE(IsWindowVisible(box->hwnd) && IsAbove(box->hwnd, m.form()))
-      << "the box (visible " << IsWindowVisible(box->hwnd) << ") lies under the settings window:\n"
+      << "the box (window " << IsWindow(box->hwnd) << ", visible " << IsWindowVisible(box->hwnd) << ") lies under the settings window:\n"
       << DescribeWindows();
   EXPECT_TRUE(IsAbove(m.form(), cover->window())) << "the settings window lies under the other program";
   EXPECT_EQ(TopLevelAtCentreOf(box->hwnd), box->hwnd) << "another window shows where the box is";
