@@ -100,23 +100,29 @@ TEST_P(SecondStartBoxTest, BringsTheBoxUpInFrontOfTheWindow) {
   auto box = WaitForBox(m.pid(), 5s);
   ASSERT_TRUE(box) << "no box opened";
   cover = std::make_unique<Notepad>(SW_SHOWMAXIMIZED);
-  ASSERT_TRUE(WaitUntil([&] { return cover->HasKeyboard() && TopLevelAtCentreOf(box->hwnd) == cover->window(); }, 5s))
+  ASSERT_TRUE(
+      WaitUntil([&] { return cover->HasKeyboard() && TopLevelAtCentreOf(box->hwnd) == cover->window(); }, 5s))
       << "notepad does not cover the box; visible windows:\n" << DescribeWindows();
+  Settle(500);  // notepad's own maximizing is over
 
   const Ending second = StartAgain();
   EXPECT_TRUE(second.ended && second.code == 0) << "the second start ended with " << second.code;
   ASSERT_TRUE(m.WaitForFormVisible(3s)) << "the second start did not show the window";
   EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == box->hwnd; }, 3s))
       << "the box is not the foreground window; visible windows:\n" << DescribeWindows();
-  EXPECT_TRUE(IsWindowVisible(box->hwnd) && IsAbove(box->hwnd, m.form()))
-      << "the box (window " << IsWindow(box->hwnd) << ", visible " << IsWindowVisible(box->hwnd) << ") lies under the settings window:\n"
-      << DescribeWindows();
-  EXPECT_TRUE(IsAbove(m.form(), cover->window())) << "the settings window lies under the other program";
-  EXPECT_EQ(TopLevelAtCentreOf(box->hwnd), box->hwnd) << "another window shows where the box is";
+  // Box over window over the other program, and the box is what shows at its place.
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return IsWindowVisible(box->hwnd) && IsAbove(box->hwnd, m.form()) && IsAbove(m.form(), cover->window()) &&
+               TopLevelAtCentreOf(box->hwnd) == box->hwnd;
+      },
+      2s))
+      << "not the box over the settings window over notepad (box still a window " << IsWindow(box->hwnd)
+      << ", visible " << IsWindowVisible(box->hwnd) << "); visible windows, top first:\n" << DescribeWindows();
   Snapshot(GetParam() == OpenBox::About ? "second-start-about" : "second-start-error-box");
 
   // The box has the keyboard: Enter closes it, and the window is ours again.
-  EXPECT_GT(XdoToolUntil("key Return", [&] { return !FindBox(m.pid()); }), 0) << "Enter did not reach the box";
+  EXPECT_GT(XdoToolUntil("key Return", [&] { return !IsWindow(box->hwnd); }), 0) << "Enter did not reach the box";
   EXPECT_TRUE(WaitUntil([&] { return IsTopmost(m.form()); }, 2s)) << "the window did not get its place on top back";
   // Where it was before the box: on the button that opened it, or, at a
   // start, on the first control.
