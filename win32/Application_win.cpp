@@ -134,10 +134,7 @@ void Application::ShowMain(int showCommand)
     }
     // With a box open the main window waits behind it: it comes up without
     // the activation, and the box, which alone takes input, in front of it.
-    const bool boxOpen = OpenBox() != nullptr;
-    ::ShowWindow(main_, boxOpen ? WithoutActivation(showCommand) : showCommand);
-    if (boxOpen)
-        Raise(main_);
+    ::ShowWindow(main_, OpenBox() ? WithoutActivation(showCommand) : showCommand);
     ActivateFront();
 }
 
@@ -165,6 +162,8 @@ HWND Application::OpenBox() const
 void Application::ActivateFront()
 {
     if (HWND box = OpenBox()) {
+        if (main_ && ::IsWindowVisible(main_))
+            Raise(main_);
         Raise(box);
         ::SetForegroundWindow(box);
     } else if (main_ && ::IsWindowVisible(main_) && ::IsWindowEnabled(main_)) {
@@ -233,6 +232,15 @@ LRESULT Application::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     case kShowRequest:
         BringToFront();
         return 0;
+    case WM_SYSCOMMAND:
+        // A restore from the taskbar also while a box keeps this window
+        // disabled (the system would ignore it then): the box comes up in
+        // front of the main window instead of staying out of sight.
+        if ((wParam & 0xFFF0) == SC_RESTORE) {
+            BringToFront();
+            return 0;
+        }
+        return ::DefWindowProcW(hwnd_, msg, wParam, lParam);
     case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
         info->ptMinTrackSize = {0, 0};

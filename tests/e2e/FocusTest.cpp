@@ -1,7 +1,7 @@
 // The keyboard and the front of the screen at start and at a restore: a
 // minimized start leaves the keyboard with the program in front; a restore
-// puts it in the settings window's drive list; a second start brings the
-// window up, with its open box in front of it. Keys are typed through the X
+// puts it in the settings window's drive list; a second start or a taskbar
+// click brings the window up, with its open box in front of it. Keys are typed through the X
 // display with xdotool, as a person's keyboard reaches Wine's desktop.
 #include "Fixture.h"
 
@@ -75,19 +75,34 @@ TEST_F(E2E, SecondStartPutsTheKeyboardInTheDriveList) {
 }
 
 // A box of the program is open, hidden behind another program's window that
-// covers the screen, when the program is started again.
+// covers the screen, when the program is started again or its taskbar entry
+// clicked.
 enum class OpenBox { About, StartError };
+enum class BringUp { SecondStart, TaskbarClick };
 
-class SecondStartBoxTest : public E2E, public ::testing::WithParamInterface<OpenBox> {};
+struct BoxCase {
+  OpenBox box;
+  BringUp way;
+  const char* name;
+};
 
-TEST_P(SecondStartBoxTest, BringsTheBoxUpInFrontOfTheWindow) {
+class BoxInFrontTest : public E2E, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(BoxInFrontTest, BringsTheBoxUpInFrontOfTheWindow) {
+  const BoxCase& param = GetParam();
   std::unique_ptr<Notepad> cover;
   Marlune* running = nullptr;
-  if (GetParam() == OpenBox::About) {
+  if (param.box == OpenBox::About) {
     WriteSettings(DefaultLines());
     running = &Start();
     ASSERT_TRUE(running->RestoreFromTaskbar());
-    ClickOn(running->control(AboutButton));
+    // A click right after the restore is now and then lost under Wine (the
+    // suite's own boxes test shows it too): a second one, printed.
+    for (int attempt = 1; attempt <= 2 && !FindBox(running->pid()); ++attempt) {
+      if (attempt > 1) std::printf("  the first click on the About button opened nothing: click %d\n", attempt);
+      ClickOn(running->control(AboutButton));
+      WaitForBox(running->pid(), 2s);
+    }
   } else {
     // A folder in the file's place at both settings places: the start shows
     // its error box while the window is still hidden.
@@ -105,11 +120,16 @@ TEST_P(SecondStartBoxTest, BringsTheBoxUpInFrontOfTheWindow) {
       << "notepad does not cover the box; visible windows:\n" << DescribeWindows();
   Settle(500);  // notepad's own maximizing is over
 
-  const Ending second = StartAgain();
-  EXPECT_TRUE(second.ended && second.code == 0) << "the second start ended with " << second.code;
-  ASSERT_TRUE(m.WaitForFormVisible(3s)) << "the second start did not show the window";
-  EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == box->hwnd; }, 3s))
-      << "the box is not the foreground window; visible windows:\n" << DescribeWindows();
+  if (param.way == BringUp::SecondStart) {
+    const Ending second = StartAgain();
+    EXPECT_TRUE(second.ended && second.code == 0) << "the second start ended with " << second.code;
+  } else {
+    ASSERT_TRUE(m.RestoreFromTaskbar()) << "the taskbar click did not show the window";
+  }
+  ASSERT_TRUE(m.WaitForFormVisible(3s)) << "the window was not shown";
+  EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == box->hwnd && IsChild(box->hwnd, FocusOf(m.tid())); }, 3s))
+      << "the box is not the foreground window with the keyboard (in a window of class "
+      << Narrow(ClassOf(FocusOf(m.tid()))) << "); visible windows:\n" << DescribeWindows();
   // Box over window over the other program, and the box is what shows at its place.
   EXPECT_TRUE(WaitUntil(
       [&] {
@@ -119,18 +139,24 @@ TEST_P(SecondStartBoxTest, BringsTheBoxUpInFrontOfTheWindow) {
       2s))
       << "not the box over the settings window over notepad (box still a window " << IsWindow(box->hwnd)
       << ", visible " << IsWindowVisible(box->hwnd) << "); visible windows, top first:\n" << DescribeWindows();
-  Snapshot(GetParam() == OpenBox::About ? "second-start-about" : "second-start-error-box");
+  Snapshot((std::string("box-in-front-") + param.name).c_str());
 
   // The box has the keyboard: Enter closes it, and the window is ours again.
   EXPECT_GT(XdoToolUntil("key Return", [&] { return !IsWindow(box->hwnd); }), 0) << "Enter did not reach the box";
   EXPECT_TRUE(WaitUntil([&] { return IsTopmost(m.form()); }, 2s)) << "the window did not get its place on top back";
   // Where it was before the box: on the button that opened it, or, at a
   // start, on the first control.
-  ExpectKeyboardIn(m, m.control(GetParam() == OpenBox::About ? AboutButton : DriveList));
+  ExpectKeyboardIn(m, m.control(param.box == OpenBox::About ? AboutButton : DriveList));
 }
 
-INSTANTIATE_TEST_SUITE_P(Boxes, SecondStartBoxTest, ::testing::Values(OpenBox::About, OpenBox::StartError),
-                         [](const auto& info) { return info.param == OpenBox::About ? "About" : "StartError"; });
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(Boxes, BoxInFrontTest,
+                         ::testing::Values(BoxCase{OpenBox::About, BringUp::SecondStart, "AboutSecondStart"},
+                                           BoxCase{OpenBox::StartError, BringUp::SecondStart, "StartErrorSecondStart"},
+                                           BoxCase{OpenBox::About, BringUp::TaskbarClick, "AboutTaskbarClick"},
+                                           BoxCase{OpenBox::StartError, BringUp::TaskbarClick, "StartErrorTaskbarClick"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e
