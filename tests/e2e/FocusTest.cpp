@@ -151,12 +151,13 @@ TEST_P(BoxInFrontTest, BringsTheBoxUpInFrontOfTheWindow) {
 
 void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
 
-INSTANTIATE_TEST_SUITE_P(Boxes, BoxInFrontTest,
-                         ::testing::Values(BoxCase{OpenBox::About, BringUp::SecondStart, "AboutSecondStart"},
-                                           BoxCase{OpenBox::StartError, BringUp::SecondStart, "StartErrorSecondStart"},
-                                           BoxCase{OpenBox::About, BringUp::TaskbarClick, "AboutTaskbarClick"},
-                                           BoxCase{OpenBox::StartError, BringUp::TaskbarClick, "StartErrorTaskbarClick"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, BoxInFrontTest,
+    ::testing::Values(BoxCase{OpenBox::About, BringUp::SecondStart, "AboutSecondStart"},
+                      BoxCase{OpenBox::StartError, BringUp::SecondStart, "StartErrorSecondStart"},
+                      BoxCase{OpenBox::About, BringUp::TaskbarClick, "AboutTaskbarClick"},
+                      BoxCase{OpenBox::StartError, BringUp::TaskbarClick, "StartErrorTaskbarClick"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e
