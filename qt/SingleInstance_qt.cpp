@@ -1,5 +1,7 @@
 #include "qt/SingleInstance_qt.h"
 
+#include <QApplication>
+
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -93,7 +95,15 @@ void BringToFront(QWidget& window)
     if (window.isMinimized() || !window.isVisible())
         window.showNormal();
     window.raise();
-    window.activateWindow();
+    // An open box keeps every other window of ours from input: it comes up
+    // above the window and takes the keyboard instead.
+    QWidget* box = QApplication::activeModalWidget();
+    if (box == nullptr || box == &window) {
+        window.activateWindow();
+        return;
+    }
+    box->raise();
+    box->activateWindow();
 }
 
 }  // namespace marlune::qt

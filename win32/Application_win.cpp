@@ -57,6 +57,24 @@ private:
     int& depth_;
 };
 
+// The show command's counterpart that leaves the activation where it is.
+int WithoutActivation(int showCommand)
+{
+    switch (showCommand) {
+    case SW_SHOWNORMAL:
+        return SW_SHOWNOACTIVATE;
+    case SW_SHOW:
+        return SW_SHOWNA;
+    default:
+        return showCommand;  // maximizing activates whatever is asked
+    }
+}
+
+void Raise(HWND window)
+{
+    ::SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 }  // namespace
 
 Application::Application(HINSTANCE instance) : instance_(instance), title_(ModuleTitle(instance)) {}
@@ -71,23 +89,25 @@ void Application::Create()
 {
     RegisterWindowClass(instance_, kClassName, kProgramIcon, nullptr);
 
-    // No size: only the taskbar entry ever shows of this window. It is born
-    // visible and minimized so that a shell watching for new windows sees a
-    // taskbar entry at once.
+    // No size: only the taskbar entry ever shows of this window. It shows,
+    // minimized, before the main window is made, so that a shell watching for
+    // new windows sees a taskbar entry at once; born visible it would be shown
+    // with activation and take the keyboard from the program in front.
     const int x = ::GetSystemMetrics(SM_CXSCREEN) / 2;
     const int y = ::GetSystemMetrics(SM_CYSCREEN) / 2;
-    ::CreateWindowExW(0, kClassName, title_.c_str(),
-                      WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MINIMIZE | WS_VISIBLE, x, y, 0, 0,
-                      nullptr, nullptr, instance_, this);
+    ::CreateWindowExW(0, kClassName, title_.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MINIMIZE,
+                      x, y, 0, 0, nullptr, nullptr, instance_, this);
+    if (hwnd_)
+        ::ShowWindow(hwnd_, SW_SHOWMINNOACTIVE);
 }
 
 int Application::Run(int showCommand)
 {
+    // The taskbar entry shows, minimized, since Create; a restore asked for
+    // while a box of the start was open stays done.
     if (showCommand == SW_SHOWMAXIMIZED) {
         ShowMain(SW_SHOWMAXIMIZED);
         ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
-    } else if (!::IsIconic(hwnd_)) {
-        ::ShowWindow(hwnd_, SW_SHOWMINNOACTIVE);
     }
 
     MSG msg;
@@ -112,8 +132,43 @@ void Application::ShowMain(int showCommand)
         ::SetWindowPos(main_, nullptr, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         mainPlaced_ = true;
     }
-    ::ShowWindow(main_, showCommand);
-    ::SetForegroundWindow(main_);
+    // With a box open the main window waits behind it: it comes up without
+    // the activation, and the box, which alone takes input, in front of it.
+    ::ShowWindow(main_, OpenBox() ? WithoutActivation(showCommand) : showCommand);
+    ActivateFront();
+}
+
+HWND Application::OpenBox() const
+{
+    struct Search {
+        HWND except[2];
+        HWND found;
+    } search{{hwnd_, main_}, nullptr};
+    // The boxes are modal to the whole thread: while one is open every other
+    // window of ours is disabled, so the one that takes input is the box.
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND h, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            if (h == s->except[0] || h == s->except[1] || !::IsWindowVisible(h) || !::IsWindowEnabled(h))
+                return TRUE;
+            s->found = h;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return modalDepth_ > 0 ? search.found : nullptr;
+}
+
+void Application::ActivateFront()
+{
+    if (HWND box = OpenBox()) {
+        if (main_ && ::IsWindowVisible(main_))
+            Raise(main_);
+        Raise(box);
+        ::SetForegroundWindow(box);
+    } else if (main_ && ::IsWindowVisible(main_) && ::IsWindowEnabled(main_)) {
+        ::SetForegroundWindow(main_);
+    }
 }
 
 void Application::Minimize()
@@ -132,9 +187,15 @@ void Application::BringToFront()
 
 void Application::Modal(const std::wstring& text, UINT flags)
 {
-    TopmostPause pause(main_, modalDepth_);
-    // Owned by no window and modal to all of ours: centred on the screen.
-    ::MessageBoxW(nullptr, text.c_str(), title_.c_str(), flags | MB_TASKMODAL | MB_SETFOREGROUND);
+    {
+        TopmostPause pause(main_, modalDepth_);
+        // Owned by no window and modal to all of ours: centred on the screen.
+        ::MessageBoxW(nullptr, text.c_str(), title_.c_str(), flags | MB_TASKMODAL | MB_SETFOREGROUND);
+    }
+    // The box went away in front, closed by a key or a click, while it kept
+    // every other window of ours disabled: the system handed the activation
+    // to another program's window. It comes back to the window beneath.
+    ActivateFront();
 }
 
 void Application::ShowMessage(const std::string& text) { Modal(Cp1251ToWide(text), MB_OK); }
@@ -157,18 +218,29 @@ LRESULT Application::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case WM_ACTIVATE:
-        if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam))
+        // Also when activated while still minimized: a restore may follow at
+        // once, and by the time this arrives the window is shown.
+        if (LOWORD(wParam) != WA_INACTIVE)
             ::PostMessageW(hwnd_, kActivateMain, 0, 0);
         return 0;
     case kActivateMain:
         // Only if the activation still rests on this sizeless window: by the
         // time this arrives the user may already be working in the main one.
-        if (main_ && ::GetActiveWindow() == hwnd_ && ::IsWindowVisible(main_) && ::IsWindowEnabled(main_))
-            ::SetActiveWindow(main_);
+        if (::GetActiveWindow() == hwnd_ && !::IsIconic(hwnd_))
+            ActivateFront();
         return 0;
     case kShowRequest:
         BringToFront();
         return 0;
+    case WM_SYSCOMMAND:
+        // A restore from the taskbar also while a box keeps this window
+        // disabled (the system would ignore it then): the box comes up in
+        // front of the main window instead of staying out of sight.
+        if ((wParam & 0xFFF0) == SC_RESTORE) {
+            BringToFront();
+            return 0;
+        }
+        return ::DefWindowProcW(hwnd_, msg, wParam, lParam);
     case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
         info->ptMinTrackSize = {0, 0};

@@ -42,6 +42,12 @@ public:
 
 private:
     void ShowMain(int showCommand);
+    // The box of ours that is open, if one is: it alone takes input then.
+    HWND OpenBox() const;
+    // Brings the window of ours that takes input to the front with the
+    // keyboard: the open box (with the shown main window just behind it),
+    // else the shown main window.
+    void ActivateFront();
     void Modal(const std::wstring& text, UINT flags);
 
     HINSTANCE instance_;

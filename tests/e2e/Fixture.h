@@ -97,6 +97,27 @@ class E2E : public ::testing::Test {
   std::unique_ptr<Marlune> running_;
 };
 
+// How a further start of the program ended.
+struct Ending {
+  bool ended = false;
+  DWORD code = STILL_ACTIVE;
+  ULONGLONG ms = 0;
+  bool madeWindows = false;
+};
+
+// Another start from another copy of the program, waited for.
+inline Ending StartAgain() {
+  const ULONGLONG t0 = GetTickCount64();
+  Marlune again;
+  Ending e;
+  if (!again.started()) return e;
+  e.ended = again.WaitForExit(5s);
+  e.ms = GetTickCount64() - t0;
+  if (e.ended) GetExitCodeProcess(again.process(), &e.code);
+  e.madeWindows = !TopLevelWindows(again.pid(), false).empty();
+  return e;
+}
+
 // The RAM disk the run gave the tests (E:), with the figures it was made
 // with; absent when the run could not mount one.
 struct FixedDrive {

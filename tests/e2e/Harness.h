@@ -130,6 +130,42 @@ void TypeChar(wchar_t c);
 // Lets the target process handle what was sent.
 void Settle(DWORD ms = 150);
 
+// ---- the host's input tool ---------------------------------------------------
+// Runs the host's xdotool with `args` (shell words) on the X display Wine
+// draws on, as a person's keyboard and mouse would reach it; waits for it to
+// end and gives whether it ended with 0.
+bool XdoTool(const std::string& args);
+// Types `text` (no single quotes) into whatever window has the keyboard.
+bool XType(const std::string& text);
+// Runs xdotool with `args` until `arrived` holds, at most 4 times (the suite
+// prints a second or later attempt); gives the attempt, 0 when none did.
+int XdoToolUntil(const std::string& args, const std::function<bool()>& arrived);
+
+// ---- another program -------------------------------------------------------------
+// Wine's notepad, started with this show request: a window of another program
+// that has the keyboard until something takes it. Ended with the object.
+class Notepad {
+ public:
+  explicit Notepad(WORD showWindow = SW_SHOWNORMAL);
+  ~Notepad();
+  Notepad(const Notepad&) = delete;
+  Notepad& operator=(const Notepad&) = delete;
+
+  HWND window() const { return window_; }
+  std::wstring Text() const;
+  // In front, with the keyboard in its text.
+  bool HasKeyboard() const;
+  // Waits until it has the keyboard and keys typed through the X display
+  // reach its text, which is then empty again.
+  bool TakesTyping();
+
+ private:
+  static void CloseProcessHandle(HANDLE h) noexcept { CloseHandle(h); }
+  marlune::UniqueResource<HANDLE, &Notepad::CloseProcessHandle> process_;
+  HWND window_ = nullptr, edit_ = nullptr;
+  DWORD thread_ = 0;
+};
+
 // ---- windows -------------------------------------------------------------
 std::wstring ClassOf(HWND h);
 std::wstring TextOf(HWND h);
@@ -143,6 +179,10 @@ std::vector<HWND> Children(HWND parent, const wchar_t* cls);
 // The taskbar button that stands for `owner`, if the taskbar shows one.
 HWND TaskbarButtonFor(HWND owner);
 HWND FocusOf(DWORD threadId);
+// `upper` lies above `lower` in the stacking order of the top-level windows.
+bool IsAbove(HWND upper, HWND lower);
+// The top-level window that shows at the middle of `h`.
+HWND TopLevelAtCentreOf(HWND h);
 
 // ---- combo boxes -----------------------------------------------------------
 int CurSel(HWND combo);

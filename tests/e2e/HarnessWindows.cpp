@@ -99,4 +99,17 @@ HWND FocusOf(DWORD threadId) {
   return info.hwndFocus;
 }
 
+bool IsAbove(HWND upper, HWND lower) {
+  for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    if (h == upper) return true;
+    if (h == lower) return false;
+  }
+  return false;
+}
+
+HWND TopLevelAtCentreOf(HWND h) {
+  const HWND at = WindowFromPoint(Centre(WindowRect(h)));
+  return at ? GetAncestor(at, GA_ROOT) : nullptr;
+}
+
 }  // namespace e2e

@@ -39,26 +39,6 @@ bool SameTime(const std::optional<FILETIME>& a, const std::optional<FILETIME>& b
   return a && b && CompareFileTime(&*a, &*b) == 0;
 }
 
-struct Ending {
-  bool ended = false;
-  DWORD code = STILL_ACTIVE;
-  ULONGLONG ms = 0;
-  bool madeWindows = false;
-};
-
-// Another start from another copy of the program, waited for.
-Ending StartAgain() {
-  const ULONGLONG t0 = GetTickCount64();
-  Marlune again;
-  Ending e;
-  if (!again.started()) return e;
-  e.ended = again.WaitForExit(5s);
-  e.ms = GetTickCount64() - t0;
-  if (e.ended) GetExitCodeProcess(again.process(), &e.code);
-  e.madeWindows = !TopLevelWindows(again.pid(), false).empty();
-  return e;
-}
-
 TEST_F(E2E, SecondStartRestoresTheRunningCopyInFrontAndEndsWithZero) {
   Marlune& m = Start();
   const Bytes defaults = SettingsText(DefaultLines());

@@ -17,7 +17,6 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xsession  # noqa: E402
 from runner import (  # noqa: E402
-    CLIENT_WIDTH,
     DEFAULT_SETTINGS,
     MARGIN,
     NAVY,
@@ -265,29 +264,15 @@ def Overlay_ComesBackAboveALaterOverrideRedirectWindowAtTheNextTick(c):
 def Box_TicksGoOnPaintingWhileTheAboutBoxIsOpen(c):
     vol, m = c.start_on_tmpfs()
     c.require(m.restore(), "the settings window did not show")
-    before = set(c.x.xdotool("search", "--onlyvisible", "--pid", m.pid).split())
-    _, (cx, cy, cw, ch) = m.frame()
-    scale = cw / CLIENT_WIDTH
-    box = []
-
-    def opened():
-        now = set(c.x.xdotool("search", "--onlyvisible", "--pid", m.pid).split()) - before
-        box[:] = [w for w in now if "Override Redirect State: no" in c.x.out(["xwininfo", "-id", w])]
-        return bool(box)
-
-    for attempt in range(2):
-        c.x.xdotool("mousemove", "--window", m.main_window(), int(100 * scale), int(116 * scale), "click", "1")
-        if xsession.wait_until(opened, 3):
-            break
-        c.suite.retry(c.name, "a click on the About button opened nothing")
+    box = m.open_about()
     c.require(box, "no box opened")
     c.expect("_NET_WM_STATE_ABOVE" not in m.state(), "the settings window stays on top while the box is open")
     mib_file(os.path.join(vol, "fill"), 10)
     text = f"D:` {TMPFS_MIB - 10} mb"
     overlay_matches(c, m, text, len(text), YELLOW, NAVY, label="box-open")
-    c.x.xdotool("windowactivate", "--sync", box[0])
+    c.x.xdotool("windowactivate", "--sync", box)
     c.x.xdotool("key", "Return")
-    c.expect(xsession.wait_until(lambda: not opened(), 3), "Enter did not close the box")
+    c.expect(xsession.wait_until(lambda: not m.box_open(box), 3), "Enter did not close the box")
     c.expect(xsession.wait_until(lambda: "_NET_WM_STATE_ABOVE" in m.state(), 3),
              "the settings window is not on top again after the box")
 

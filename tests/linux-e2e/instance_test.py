@@ -9,6 +9,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xsession  # noqa: E402
+import runner  # noqa: E402
 from runner import USED, USED_OR_FREE_LIST, Marlune, settings, settings_text, test  # noqa: E402
 
 
@@ -106,3 +107,43 @@ def SingleInstance_AKilledCopyNeverBlocksTheNextStartOtherSettingsFoldersRunBesi
              f"the new copy did not take the next start's request: {after.state()}")
     c.expect(other.proc.poll() is None and not other.visible(),
              "the copy with other settings was shown or ended by a start that was not its own")
+
+
+@test
+def SingleInstance_ASecondStartBringsTheOpenAboutBoxUpAboveTheWindow(c):
+    c.write_settings(settings(drive=b"C:"))
+    m = c.start()
+    c.require(m.restore(), "the settings window did not show")
+    main = int(m.main_window())
+    box = m.open_about()
+    c.require(box, "no box opened")
+    # Another program's window over the whole screen, in front.
+    cover = c.x.spawn(["xlogo", "-geometry", f"{c.x.width}x{c.x.height}+0+0"], env=c.env,
+                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    top = []
+
+    def covered():
+        order = runner.stacking(c.x)
+        top[:] = order[-1:]
+        return bool(order) and order[-1] not in (main, int(box)) and \
+            c.x.xdotool("getactivewindow").strip() == str(order[-1])
+    c.require(xsession.wait_until(covered, 5), "the covering window did not come to the front")
+
+    code, seconds, err = second_start(c)
+    c.expect(code == 0, f"the second start ended with {code}, not 0 (stderr {err!r})")
+    c.expect(xsession.wait_until(lambda: c.x.xdotool("getactivewindow").strip() == box, 3),
+             f"the box is not the active window: {c.x.xdotool('getactivewindow').strip()} (box {box}, main {main})")
+
+    def stacked():
+        order = runner.stacking(c.x)
+        return all(w in order for w in (top[0], main, int(box))) and \
+            order.index(top[0]) < order.index(main) < order.index(int(box))
+    c.expect(xsession.wait_until(stacked, 3),
+             f"not box over window over the other program, bottom first: {runner.stacking(c.x)} "
+             f"(box {int(box)}, window {main}, other {top[0]})")
+    # The box has the keyboard: Enter closes it, and the window is on top again.
+    c.x.xdotool("key", "Return")
+    c.expect(xsession.wait_until(lambda: not m.box_open(box), 3), "Enter did not reach the box")
+    c.expect(xsession.wait_until(lambda: "_NET_WM_STATE_ABOVE" in m.state(), 3),
+             "the settings window is not on top again after the box")
+    xsession.stop(cover)

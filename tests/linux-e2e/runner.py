@@ -242,6 +242,29 @@ class Marlune:
         _, (cx, cy, cw, ch) = self.frame()
         self.case.x.xdotool("mousemove", "--window", self.main_window(), *list_point(place, cw), "click", "1")
 
+    def open_about(self):
+        """Clicks the About button of the shown window; the box's window id, or None."""
+        c = self.case
+        before = set(c.x.xdotool("search", "--onlyvisible", "--pid", self.pid).split())
+        _, (cx, cy, cw, ch) = self.frame()
+        scale = cw / CLIENT_WIDTH
+        box = []
+
+        def opened():
+            now = set(c.x.xdotool("search", "--onlyvisible", "--pid", self.pid).split()) - before
+            box[:] = [w for w in now if "Override Redirect State: no" in c.x.out(["xwininfo", "-id", w])]
+            return bool(box)
+
+        for attempt in range(2):
+            c.x.xdotool("mousemove", "--window", self.main_window(), int(100 * scale), int(116 * scale), "click", "1")
+            if xsession.wait_until(opened, 3):
+                return box[0]
+            c.suite.retry(c.name, "a click on the About button opened nothing")
+        return None
+
+    def box_open(self, box):
+        return box in self.case.x.xdotool("search", "--onlyvisible", "--pid", self.pid).split()
+
     def close(self):
         """Alt+F4, which openbox turns into a close request."""
         self.case.x.xdotool("windowactivate", "--sync", self.main_window())
@@ -254,6 +277,11 @@ class Marlune:
 def client_ids(x):
     """The windows the window manager lists as its clients (the taskbar's entries)."""
     return {int(v, 16) for v in re.findall(r"0x[0-9a-f]+", x.xprop_root("_NET_CLIENT_LIST"))}
+
+
+def stacking(x):
+    """The window manager's clients, bottom first."""
+    return [int(v, 16) for v in re.findall(r"0x[0-9a-f]+", x.xprop_root("_NET_CLIENT_LIST_STACKING"))]
 
 
 def geometry(xwininfo):

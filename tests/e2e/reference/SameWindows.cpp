@@ -1,9 +1,9 @@
 // The benchmark's same-windows yardstick: the full tick's calls
 // (FullTickCalls.h), made from a timer of a window like the program's main
 // window and delivered by a message loop like the program's. It owns the
-// same windows as Marlune.exe: a sizeless taskbar window, born minimized and
-// visible, owning a hidden topmost main window with the described group
-// boxes, labels, button and six drop-down lists; its loop hands each message
+// same windows as Marlune.exe: a sizeless taskbar window, shown minimized
+// without activation, owning a hidden topmost main window with the described
+// group boxes, labels, button and six drop-down lists; its loop hands each message
 // to the dialog navigation of the main window first, as the program's does.
 // What Marlune.exe costs beyond it is its own work, not the price of owning
 // windows.
@@ -86,7 +86,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   Register(instance, L"SameWindowsApp", DefWindowProcW, nullptr);
   Register(instance, L"SameWindowsForm", MainProc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
   HWND app = CreateWindowExW(0, L"SameWindowsApp", L"Marlune",
-                             WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MINIMIZE | WS_VISIBLE,
+                             WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MINIMIZE,
                              GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr,
                              nullptr, instance, nullptr);
   ShowWindow(app, SW_SHOWMINNOACTIVE);
