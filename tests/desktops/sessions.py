@@ -125,12 +125,16 @@ class WaylandDesktop:
         self.marlune = os.path.join(self.dir, "marlune")
         shutil.copy(os.path.join(build, "marlune"), self.marlune)
         os.chmod(self.marlune, 0o755)
+        self.native = os.path.join(self.dir, "marlune_native_window")
+        shutil.copy(os.path.join(build, "marlune_native_window"), self.native)
+        os.chmod(self.native, 0o755)
         self._chown_tree(self.home)
         self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home,
                     "XDG_RUNTIME_DIR": self.runtime, "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
                     "XDG_CACHE_HOME": os.path.join(self.home, ".cache"), "LC_ALL": "C.UTF-8", "SHELL": "/bin/sh"}
         self.wayland = None  # the socket's name once the compositor listens
         self.display = None  # XWayland's display once it runs
+        self.volume = None
 
     def _own_dir(self, name):
         path = os.path.join(self.dir, name)
@@ -228,9 +232,24 @@ class WaylandDesktop:
                 return (wid, *xsession_geometry(info))
         return None
 
+    def still_volume(self):
+        """A mount point whose free space does not change: a small tmpfs of
+        our own as root, else /dev (a devtmpfs nobody writes to)."""
+        if self.volume is None:
+            self.volume = "/dev"
+            if os.geteuid() == 0:
+                path = os.path.join(self.dir, "volume")
+                os.mkdir(path)
+                if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64m,mode=0755", "tmpfs", path],
+                                  capture_output=True).returncode == 0:
+                    self.volume = path
+        return self.volume
+
     def close(self):
         for p in reversed(self.procs):
             stop(p)
+        if self.volume and self.volume != "/dev":
+            subprocess.run(["umount", "-l", self.volume], capture_output=True)
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
