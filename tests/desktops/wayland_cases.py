@@ -7,6 +7,7 @@ compositor's, read with its own screenshot route."""
 import glob
 import os
 import re
+import subprocess
 import time
 
 from sessions import HEIGHT, WIDTH, Image, NotAvailable, WaylandDesktop, image_file, missing, stop, wait_until
@@ -27,41 +28,61 @@ def native_window(desk, *options):
     return p
 
 
-def expected_box(reading, around):
-    """The reading's pixels inside a margin of the colour that should lie around it."""
-    w, h = reading.width + 2 * MARGIN, reading.height + 2 * MARGIN
-    rows = []
-    for y in range(h):
-        if MARGIN <= y < h - MARGIN:
-            r = reading.rgb[(y - MARGIN) * reading.width * 3:(y - MARGIN + 1) * reading.width * 3]
-            rows.append(around * MARGIN + r + around * MARGIN)
-        else:
-            rows.append(around * w)
-    return Image(w, h, b"".join(rows))
+# What a state must show at the reading's place.
+ABOVE = "above"  # the reading, with the native window all around it
+OVER_BAR = "over the bar"  # the reading, with the compositor's top bar around it
+UNDER = "under"  # not the reading: something of the compositor lies on it
 
 
-def reading_shows(desk, shoot, pid, around, label, seconds=5):
-    """None when the screen shows the overlay's own pixels at its place with
-    the native window around it; what differs otherwise."""
+def shade_of(pixel, colour):
+    """The colour itself, or darkened a little by a shadow the compositor
+    casts around the reading (mutter gives X11 popups one)."""
+    ratios = {p / c for p, c in zip(pixel, colour) if c}
+    return all(p == 0 for p, c in zip(pixel, colour) if c == 0) and len(ratios) <= 1 and min(ratios) >= 0.8
+
+
+def look(desk, shoot, pid):
+    """(pixels of the reading that differ, margin pixels not of the native
+    window's colour, margin pixels): the screen against the reading's own
+    window, read a moment apart; None without a screenshot."""
+    overlay = desk.overlay_of(pid)
+    if overlay is None:
+        return None
+    wid, ox, oy, ow, oh = overlay
+    reading = desk.x_grab_window(wid)
+    screen = shoot()
+    if reading is None or screen is None:
+        return None
+    inside = screen.crop(ox, oy, ow, oh).differences(reading)
+    box = screen.crop(ox - MARGIN, oy - MARGIN, ow + 2 * MARGIN, oh + 2 * MARGIN)
+    margin = off = 0
+    for y in range(box.height):
+        for x in range(box.width):
+            if MARGIN <= x < box.width - MARGIN and MARGIN <= y < box.height - MARGIN:
+                continue
+            margin += 1
+            off += not shade_of(box.pixel(x, y), MAGENTA)
+    return inside, off, margin
+
+
+def judge(desk, shoot, pid, label, expect, seconds=5):
+    """None when the screen shows what the state expects; what it shows otherwise."""
     result = [f"{label}: no screenshot"]
 
     def check():
-        overlay = desk.overlay_of(pid)
-        if overlay is None:
-            result[0] = f"{label}: the reading's window is gone"
+        seen = look(desk, shoot, pid)
+        if seen is None:
             return False
-        wid, ox, oy, ow, oh = overlay
-        reading = desk.x_grab_window(wid)
-        screen = shoot()
-        if reading is None or screen is None:
-            return False
-        want = expected_box(reading, around)
-        got = screen.crop(ox - MARGIN, oy - MARGIN, want.width, want.height)
-        inside = screen.crop(ox, oy, ow, oh).differences(reading)
-        diff = got.differences(want)
-        result[0] = None if diff == 0 else (f"{label}: {diff} pixels differ from the reading in its "
-                                            f"{MARGIN}-pixel margin ({inside} inside the reading)")
-        return diff == 0
+        inside, off, margin = seen
+        if expect == ABOVE:
+            ok = inside == 0 and off == 0
+        elif expect == OVER_BAR:
+            ok = inside == 0 and off > margin // 2
+        else:
+            ok = inside > 0
+        result[0] = None if ok else (f"{label}: the reading should be {expect}, but {inside} of its pixels differ "
+                                     f"and {off} of {margin} around it are not the native window's")
+        return ok
 
     wait_until(check, seconds, 0.2)
     return result[0]
@@ -94,6 +115,10 @@ output HEADLESS-1 mode {WIDTH}x{HEIGHT} position 0 0
 default_border none
 default_floating_border normal
 focus_follows_mouse no
+bar {{
+    position top
+    status_command while date +%H:%M:%S; do sleep 1; done
+}}
 """
 
 
@@ -118,10 +143,11 @@ def sway(build):
             return Image.from_ppm(r.stdout) if r.returncode == 0 and r.stdout else None
 
         return run_reading_cases(desk, shoot, [
-            # A lone tile fills the screen: sway's normal window, and its maximized one.
-            ("normal", [], True),
-            ("maximized", ["--maximized"], True),
-            ("full screen", ["--fullscreen"], True),
+            # A lone tile fills the screen below the bar: sway's normal
+            # window, and its maximized one.
+            ("normal", [], OVER_BAR),
+            ("maximized", ["--maximized"], OVER_BAR),
+            ("full screen", ["--fullscreen"], ABOVE),
         ])
     finally:
         desk.close()
@@ -129,20 +155,17 @@ def sway(build):
 
 def run_reading_cases(desk, shoot, states):
     """marlune, then a native window in each state in turn: (label, its
-    options, True when the reading must show above it, False when this
-    compositor is known to keep it under); the failures."""
+    options or None for no window, what the reading must be); the failures."""
     errors = []
     m = start_marlune(desk)
     if find_overlay(desk, m, errors) is None:
         return errors
-    for label, options, above in states:
+    for label, options, expect in states:
         native = native_window(desk, *options) if options is not None else None
         time.sleep(0.3)
-        problem = reading_shows(desk, shoot, m.pid, MAGENTA, label)
-        if above and problem:
+        problem = judge(desk, shoot, m.pid, label, expect)
+        if problem:
             errors.append(problem)
-        if not above and not problem:
-            errors.append(f"{label}: the reading now shows above it (it lay under it before)")
         if native:
             stop(native)
     if m.poll() is not None:
@@ -187,22 +210,80 @@ def weston(build):
     desk, shoot = weston_session(build, "bottom")
     try:
         errors = run_reading_cases(desk, shoot, [
-            ("maximized", ["--maximized"], True),
+            ("maximized", ["--maximized"], ABOVE),
             # weston puts full-screen surfaces above every other layer.
-            ("full screen", ["--fullscreen"], False),
+            ("full screen", ["--fullscreen"], UNDER),
         ])
     finally:
         desk.close()
     # Its own panel at the top, where the reading goes: the panel is above it.
     desk, shoot = weston_session(build, "top")
     try:
-        errors += run_reading_cases(desk, shoot, [("weston's top panel", None, False)])
+        errors += run_reading_cases(desk, shoot, [("weston's top panel", None, UNDER)])
     finally:
         desk.close()
     return errors
 
 
-COMPOSITORS = {"sway": sway, "weston": weston}
+# ---- GNOME Shell ----
+
+SYSTEM_PYTHON = "/usr/bin/python3"  # python3-dbus belongs to the system's Python
+
+
+def gnome(build):
+    absent = missing("gnome-shell", "dbus-daemon", "Xwayland", "xdotool", "xwininfo", "import", "convert")
+    if absent:
+        raise NotAvailable(f"{', '.join(absent)} missing")
+    if subprocess.run([SYSTEM_PYTHON, "-c", "import dbus"], capture_output=True).returncode != 0:
+        raise NotAvailable("python3-dbus missing (the screenshot goes through the shell's bus interface)")
+    desk = WaylandDesktop("gnome", build)
+    try:
+        # Private session and system buses: the shell needs both, and nothing
+        # of the machine's own may see the test.
+        for bus in ("session_bus", "system_bus"):
+            address = f"unix:path={os.path.join(desk.runtime, bus)}"
+            desk.spawn(["dbus-daemon", "--session", "--nofork", f"--address={address}"], log=f"{bus}.log")
+            if not wait_until(lambda: os.path.exists(os.path.join(desk.runtime, bus)), 10):
+                raise NotAvailable("dbus-daemon did not start")
+            desk.env["DBUS_SESSION_BUS_ADDRESS" if bus == "session_bus" else "DBUS_SYSTEM_BUS_ADDRESS"] = address
+        desk.spawn(["gnome-shell", "--headless", "--virtual-monitor", f"{WIDTH}x{HEIGHT}", "--wayland",
+                    "--wayland-display=wayland-1"], extra={"XDG_SESSION_TYPE": "wayland"}, log="shell.log")
+        if not desk.wait_socket(60):
+            raise NotAvailable(f"gnome-shell did not start: {desk.log('shell.log')[-300:]}")
+        display = r"Using public X11 display (:\d+)"
+        if not wait_until(lambda: re.search(display, desk.log("shell.log")), 30):
+            raise NotAvailable("gnome-shell offers no XWayland")
+        desk.display = re.search(display, desk.log("shell.log")).group(1)
+        # mutter admits X clients by a cookie it writes into the runtime folder.
+        cookies = glob.glob(os.path.join(desk.runtime, ".mutter-Xwaylandauth*"))
+        if cookies:
+            desk.env["XAUTHORITY"] = cookies[0]
+        if not wait_until(lambda: "GNOME Shell started" in desk.log("shell.log"), 60):
+            raise NotAvailable(f"gnome-shell did not finish starting: {desk.log('shell.log')[-300:]}")
+        # A session starts in the overview, where no window is at its place.
+        left = desk.run(["gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path", "/org/gnome/Shell",
+                         "--method", "org.freedesktop.DBus.Properties.Set", "org.gnome.Shell", "OverviewActive",
+                         "<false>"])
+        if left.returncode != 0:
+            raise RuntimeError(f"the overview did not close: {left.stderr.strip()}")
+        helper = os.path.join(os.path.dirname(os.path.abspath(__file__)), "shell_screenshot.py")
+        shot = os.path.join(desk.home, "shot.png")
+
+        def shoot():
+            if desk.run([SYSTEM_PYTHON, helper, shot]).returncode != 0:
+                return None
+            return image_file(shot)
+
+        return run_reading_cases(desk, shoot, [
+            # Below the top bar, which the reading lies on.
+            ("maximized", ["--maximized"], OVER_BAR),
+            ("full screen", ["--fullscreen"], ABOVE),
+        ])
+    finally:
+        desk.close()
+
+
+COMPOSITORS = {"sway": sway, "weston": weston, "gnome": gnome}
 
 
 def run(name, build, shots=None):
