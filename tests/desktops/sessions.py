@@ -135,6 +135,14 @@ class WaylandDesktop:
         self.wayland = None  # the socket's name once the compositor listens
         self.display = None  # XWayland's display once it runs
         self.volume = None
+        # Every session has its bus; without one Qt would start a bus of its
+        # own that outlives the test.
+        address = f"unix:path={os.path.join(self.runtime, 'bus')}"
+        self.spawn(["dbus-daemon", "--session", "--nofork", f"--address={address}"], log="bus.log")
+        if not wait_until(lambda: os.path.exists(os.path.join(self.runtime, "bus")), 10):
+            self.close()
+            raise NotAvailable("dbus-daemon did not start")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
 
     def _own_dir(self, name):
         path = os.path.join(self.dir, name)

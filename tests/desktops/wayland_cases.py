@@ -7,6 +7,7 @@ compositor's, read with its own screenshot route."""
 import glob
 import os
 import re
+import shutil
 import subprocess
 import time
 
@@ -30,7 +31,7 @@ def native_window(desk, *options):
 
 # What a state must show at the reading's place.
 ABOVE = "above"  # the reading, with the native window all around it
-OVER_BAR = "over the bar"  # the reading, with the compositor's top bar around it
+OVER_BAR = "over the bar"  # the reading, with a top bar (the compositor's, or the window's title) around it
 UNDER = "under"  # not the reading: something of the compositor lies on it
 
 
@@ -238,14 +239,13 @@ def gnome(build):
         raise NotAvailable("python3-dbus missing (the screenshot goes through the shell's bus interface)")
     desk = WaylandDesktop("gnome", build)
     try:
-        # Private session and system buses: the shell needs both, and nothing
-        # of the machine's own may see the test.
-        for bus in ("session_bus", "system_bus"):
-            address = f"unix:path={os.path.join(desk.runtime, bus)}"
-            desk.spawn(["dbus-daemon", "--session", "--nofork", f"--address={address}"], log=f"{bus}.log")
-            if not wait_until(lambda: os.path.exists(os.path.join(desk.runtime, bus)), 10):
-                raise NotAvailable("dbus-daemon did not start")
-            desk.env["DBUS_SESSION_BUS_ADDRESS" if bus == "session_bus" else "DBUS_SYSTEM_BUS_ADDRESS"] = address
+        # A private system bus beside the session's: the shell needs one, and
+        # nothing of the machine's own may see the test.
+        system = os.path.join(desk.runtime, "system_bus")
+        desk.spawn(["dbus-daemon", "--session", "--nofork", f"--address=unix:path={system}"], log="system_bus.log")
+        if not wait_until(lambda: os.path.exists(system), 10):
+            raise NotAvailable("dbus-daemon did not start")
+        desk.env["DBUS_SYSTEM_BUS_ADDRESS"] = f"unix:path={system}"
         desk.spawn(["gnome-shell", "--headless", "--virtual-monitor", f"{WIDTH}x{HEIGHT}", "--wayland",
                     "--wayland-display=wayland-1"], extra={"XDG_SESSION_TYPE": "wayland"}, log="shell.log")
         if not desk.wait_socket(60):
@@ -283,7 +283,48 @@ def gnome(build):
         desk.close()
 
 
-COMPOSITORS = {"sway": sway, "weston": weston, "gnome": gnome}
+# ---- KWin ----
+
+def kwin_wayland(build):
+    absent = missing("kwin_wayland", "Xwayland", "xdotool", "xwininfo", "import")
+    if absent:
+        raise NotAvailable(f"{', '.join(absent)} missing")
+    if subprocess.run([SYSTEM_PYTHON, "-c", "import dbus"], capture_output=True).returncode != 0:
+        raise NotAvailable("python3-dbus missing (the screenshot goes through KWin's bus interface)")
+    desk = WaylandDesktop("kwin", build)
+    try:
+        # The packaged binary carries a file capability that an unprivileged
+        # start without it may not take; a plain copy runs the same.
+        kwin = os.path.join(desk.dir, "kwin_wayland")
+        shutil.copy(shutil.which("kwin_wayland"), kwin)
+        os.chmod(kwin, 0o755)
+        desk.spawn([kwin, "--virtual", "--width", str(WIDTH), "--height", str(HEIGHT), "--xwayland", "--socket",
+                    "wayland-1", "--no-lockscreen"],
+                   extra={"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS": "1", "XDG_SESSION_TYPE": "wayland",
+                          "QT_QPA_PLATFORM": "offscreen"}, log="kwin.log")
+        if not desk.wait_socket(60):
+            raise NotAvailable(f"kwin_wayland did not start: {desk.log('kwin.log')[-300:]}")
+        if not desk.find_xwayland(30):
+            raise NotAvailable(f"kwin_wayland started no XWayland: {desk.log('kwin.log')[-300:]}")
+        cookies = glob.glob(os.path.join(desk.runtime, "xauth_*"))
+        if cookies:
+            desk.env["XAUTHORITY"] = cookies[0]
+        helper = os.path.join(os.path.dirname(os.path.abspath(__file__)), "kwin_screenshot.py")
+
+        def shoot():
+            r = desk.run([SYSTEM_PYTHON, helper, str(WIDTH), str(HEIGHT)], binary=True)
+            return Image.from_ppm(r.stdout) if r.returncode == 0 and r.stdout else None
+
+        return run_reading_cases(desk, shoot, [
+            # KWin draws its own title bar on the window; the reading lies on it.
+            ("maximized", ["--maximized"], OVER_BAR),
+            ("full screen", ["--fullscreen"], ABOVE),
+        ])
+    finally:
+        desk.close()
+
+
+COMPOSITORS = {"sway": sway, "weston": weston, "gnome": gnome, "kwin-wayland": kwin_wayland}
 
 
 def run(name, build, shots=None):
