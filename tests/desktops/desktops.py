@@ -25,6 +25,7 @@ DESKTOPS = [
     ("openbox", x11_cases.run, True),
     ("xfce", x11_cases.run, True),
     ("kwin-x11", x11_cases.run, True),
+    ("kwin-x11-uncomposited", x11_cases.run, True),
     ("sway", wayland_cases.run, True),
     ("weston", wayland_cases.run, True),
     ("gnome", wayland_cases.run, False),

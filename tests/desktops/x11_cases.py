@@ -136,6 +136,9 @@ def version(build):
 # name -> (packages' tools, window manager, task bar, the task bar's window class, environment)
 X11_DESKTOPS = {
     "kwin-x11": (["kwin_x11", "tint2", "xterm", "dbus-daemon"], ["kwin_x11"], ["tint2"], "tint2", {}),
+    # Without compositing KWin paints the frames itself, by another path.
+    "kwin-x11-uncomposited": (["kwin_x11", "tint2", "xterm", "dbus-daemon"], ["kwin_x11"], ["tint2"], "tint2",
+                              {"KWIN_COMPOSE": "N"}),
     "xfce": (["xfwm4", "xfce4-panel", "xterm", "dbus-daemon"], ["xfwm4"], ["xfce4-panel"], "xfce4-panel", {}),
     "openbox": (["openbox", "tint2", "xterm", "dbus-daemon"], ["openbox", "--sm-disable"], ["tint2"], "tint2", {}),
 }
