@@ -78,7 +78,12 @@ class X11Desktop:
         self.x.close()
         if self.bus:
             stop(self.bus)
-        shutil.rmtree(self.dir, ignore_errors=True)
+        # Services the bus started (xfconfd) save their settings as it goes.
+        for _ in range(10):
+            shutil.rmtree(self.dir, ignore_errors=True)
+            if not os.path.exists(self.dir):
+                break
+            time.sleep(0.2)
 
 
 def xsession_geometry(info):
