@@ -5,6 +5,7 @@ pixels are the overlay window's own, read from XWayland; the screen is the
 compositor's, read with its own screenshot route."""
 
 import glob
+import json
 import os
 import re
 import shutil
@@ -133,9 +134,9 @@ def sway(build):
         desk.spawn(["sway", "-c", config], extra={"WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1",
                                                  "WLR_RENDERER": "pixman"}, log="sway.log")
         if not desk.wait_socket():
-            raise RuntimeError(f"sway did not start: {desk.log('sway.log')[-300:]}")
+            raise NotAvailable(f"sway did not start: {desk.log('sway.log')[-300:]}")
         if not desk.find_xwayland():
-            raise RuntimeError("sway started no XWayland")
+            raise NotAvailable("sway started no XWayland")
         sock = [n for n in os.listdir(desk.runtime) if n.startswith("sway-ipc")]
         desk.env["SWAYSOCK"] = os.path.join(desk.runtime, sock[0]) if sock else ""
 
@@ -143,15 +144,48 @@ def sway(build):
             r = desk.run(["grim", "-t", "ppm", "-"], binary=True)
             return Image.from_ppm(r.stdout) if r.returncode == 0 and r.stdout else None
 
-        return run_reading_cases(desk, shoot, [
+        errors = run_reading_cases(desk, shoot, [
             # A lone tile fills the screen below the bar: sway's normal
             # window, and its maximized one.
             ("normal", [], OVER_BAR),
             ("maximized", ["--maximized"], OVER_BAR),
             ("full screen", ["--fullscreen"], ABOVE),
         ])
+        return errors + sway_settings_window(desk)
     finally:
         desk.close()
+
+
+def sway_settings_window(desk):
+    """What sway does with the settings window: it shows at start (sway has
+    no minimize), and a second start marks it urgent while another window
+    has the focus (sway's default answer to an activation request)."""
+    errors = []
+
+    def window():
+        def find(node):
+            if node.get("shell") == "xwayland" and node.get("name", "").startswith("Marlune"):
+                return node
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                found = find(child)
+                if found:
+                    return found
+            return None
+        out = desk.run(["swaymsg", "-t", "get_tree"]).stdout
+        return find(json.loads(out)) if out else None
+
+    w = window()
+    if not (w and w.get("visible")):
+        errors.append(f"sway: the settings window is not shown at start: {w and w.get('visible')}")
+    native_window(desk)
+    if not wait_until(lambda: not (window() or {}).get("focused", True), 5):
+        errors.append("sway: the native window did not take the focus")
+    second = desk.spawn([desk.marlune], log="second.log")
+    if second.wait(15) != 0:
+        errors.append(f"sway: the second start ended with {second.returncode}: {desk.log('second.log')[-200:]}")
+    if not wait_until(lambda: (window() or {}).get("urgent"), 5):
+        errors.append(f"sway: a second start did not mark the settings window urgent: {window()}")
+    return errors
 
 
 def run_reading_cases(desk, shoot, states):
@@ -188,11 +222,11 @@ def weston_session(build, panel):
                 "--debug", f"--config={ini}", "--socket=wayland-1"], log="weston.log")
     if not desk.wait_socket():
         desk.close()
-        raise RuntimeError(f"weston did not start: {desk.log('weston.log')[-300:]}")
+        raise NotAvailable(f"weston did not start: {desk.log('weston.log')[-300:]}")
     # weston listens on the X socket itself and starts XWayland on the first client.
     if not wait_until(lambda: re.search(r"xserver listening on display (:\d+)", desk.log("weston.log")), 15):
         desk.close()
-        raise RuntimeError("weston offers no XWayland")
+        raise NotAvailable("weston offers no XWayland")
     desk.display = re.search(r"xserver listening on display (:\d+)", desk.log("weston.log")).group(1)
 
     def shoot():
