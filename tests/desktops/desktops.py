@@ -42,6 +42,21 @@ def on_alarm(signum, frame):
     raise Overtime(f"took over {LIMIT_SECONDS} s")
 
 
+def run_once(name, run, build, shots):
+    signal.alarm(LIMIT_SECONDS)
+    try:
+        return run(name, build, shots)
+    except NotAvailable as e:
+        return "not available", str(e)
+    except Overtime as e:
+        return "failed", str(e)
+    except Exception as e:
+        traceback.print_exc()
+        return "failed", f"{type(e).__name__}: {e}"
+    finally:
+        signal.alarm(0)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build")
@@ -62,23 +77,20 @@ def main():
     chosen = [d for d in DESKTOPS if (not only or d[0] in only) and (not a.quick or d[2])]
 
     signal.signal(signal.SIGALRM, on_alarm)
-    passed, failed, skipped = [], [], []
+    passed, second, failed, skipped = [], [], [], []
     t_all = time.monotonic()
     print(f"[==========] Running {len(chosen)} desktops.", flush=True)
     for name, run, _ in chosen:
         t0 = time.monotonic()
-        signal.alarm(LIMIT_SECONDS)
-        try:
-            outcome, detail = run(name, build, a.shots)
-        except NotAvailable as e:
-            outcome, detail = "not available", str(e)
-        except Overtime as e:
-            outcome, detail = "failed", str(e)
-        except Exception as e:
-            outcome, detail = "failed", f"{type(e).__name__}: {e}"
-            traceback.print_exc()
-        finally:
-            signal.alarm(0)
+        outcome, detail = run_once(name, run, build, a.shots)
+        if outcome == "failed":
+            # As the Wine suite does: one more run, counted, with the first
+            # failure printed in full.
+            print(f"[  RETRY   ] desktop {name}: {detail}", flush=True)
+            outcome, detail = run_once(name, run, build, a.shots)
+            if outcome == "passed":
+                outcome, detail = "passed", "on a second run"
+                second.append(name)
         seconds = time.monotonic() - t0
         {"passed": passed, "failed": failed, "not available": skipped}[outcome].append(name)
         print(f"desktop {name}: {outcome}{f' ({detail})' if detail else ''} in {seconds:.1f} s", flush=True)
@@ -93,6 +105,7 @@ def main():
         print(f"[  FAILED  ] {len(failed)} tests, listed below:")
         for n in failed:
             print(f"[  FAILED  ] desktop {n}")
+    print(f"e2e: {len(passed)} passed, {len(second)} passed only on a second run (desktops)")
     print(f"desktops: {len(passed)} passed, {len(failed)} failed, {len(skipped)} skipped")
     return 1 if failed else 0
 

@@ -81,7 +81,9 @@ def settings_window(build, desk, shots=None, name="x11"):
     if problem:
         return [f"this manager decorates nothing here (the xterm too: {problem})"]
 
+    # The task list, not the clock at the bar's right end, which may tick meanwhile.
     px, py, pw, ph = desk.panel()
+    pw = pw * 7 // 10
     bar_before = x.grab(px, py, pw, ph)
     work = tempfile.mkdtemp(prefix="desktop-case-")
     try:
@@ -89,8 +91,10 @@ def settings_window(build, desk, shots=None, name="x11"):
         if not wait_until(lambda: window_of(x, m.pid) is not None, 15):
             return ["the settings window never reached the window manager"]
         wid = window_of(x, m.pid)
-        state = x.xprop(wid, "_NET_WM_STATE", "WM_STATE")
-        if "Iconic" not in state:
+        # The manager may list the window a moment before it sets its state.
+        wait_until(lambda: "Iconic" in x.xprop(wid, "WM_STATE"), 3)
+        state = " ".join(x.xprop(wid, "_NET_WM_STATE", "WM_STATE").split())
+        if "Iconic" not in state or "_NET_WM_STATE_HIDDEN" not in state:
             errors.append(f"not minimized at start: {state}")
         if "SKIP_TASKBAR" in state:
             errors.append("the window asks to be left off the task bar")
