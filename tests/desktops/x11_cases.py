@@ -96,6 +96,9 @@ def settings_window(build, desk, shots=None, name="x11"):
         state = " ".join(x.xprop(wid, "_NET_WM_STATE", "WM_STATE").split())
         if "Iconic" not in state or "_NET_WM_STATE_HIDDEN" not in state:
             errors.append(f"not minimized at start: {state}")
+            if shots:
+                os.makedirs(shots, exist_ok=True)
+                x.grab().save_ppm(os.path.join(shots, f"{name}-start.ppm"))
         if "SKIP_TASKBAR" in state:
             errors.append("the window asks to be left off the task bar")
         # A new button on the task bar: its pixels change.
