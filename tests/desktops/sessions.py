@@ -15,6 +15,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "linux-e2e"))
 import xsession  # noqa: E402
 from xsession import Image, stop, wait_until  # noqa: E402,F401
+from runner import geometry  # noqa: E402
 
 WIDTH, HEIGHT = 1024, 768
 
@@ -69,7 +70,7 @@ class X11Desktop:
         """The task bar's rectangle (x, y, w, h): its widest visible window."""
         best = None
         for wid in self.x.xdotool("search", "--onlyvisible", "--class", self.panel_class).split():
-            g = xsession_geometry(self.x.out(["xwininfo", "-id", wid]))
+            g = geometry(self.x.out(["xwininfo", "-id", wid]))
             if g[2] >= WIDTH // 2 and (best is None or g[2] * g[3] > best[2] * best[3]):
                 best = g
         return best
@@ -84,14 +85,6 @@ class X11Desktop:
             if not os.path.exists(self.dir):
                 break
             time.sleep(0.2)
-
-
-def xsession_geometry(info):
-    values = []
-    for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
-        m = re.search(rf"{key}:\s+(-?\d+)", info)
-        values.append(int(m.group(1)) if m else 0)
-    return tuple(values)
 
 
 # ---- Wayland ----
@@ -242,7 +235,7 @@ class WaylandDesktop:
         for wid in self.xout(["xdotool", "search", "--onlyvisible", "--pid", str(pid)]).split():
             info = self.xout(["xwininfo", "-id", wid])
             if "Override Redirect State: yes" in info:
-                return (wid, *xsession_geometry(info))
+                return (wid, *geometry(info))
         return None
 
     def still_volume(self):

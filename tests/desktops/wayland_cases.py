@@ -13,9 +13,8 @@ import subprocess
 import time
 
 from sessions import HEIGHT, WIDTH, Image, NotAvailable, WaylandDesktop, image_file, missing, stop, wait_until
+from runner import MARGIN, OVERLAY_RIGHT, OVERLAY_TOP  # noqa: E402 (on the path sessions sets)
 
-OVERLAY_RIGHT, OVERLAY_TOP = 87, 7  # where the reading's box starts, from the top right corner
-MARGIN = 3
 MAGENTA = b"\xff\x00\xff"
 
 

@@ -8,7 +8,8 @@ import shutil
 import subprocess
 import tempfile
 
-from sessions import HEIGHT, WIDTH, X11Desktop, missing, wait_until, xsession_geometry
+from sessions import HEIGHT, WIDTH, X11Desktop, missing, wait_until
+from runner import client_ids, geometry  # noqa: E402 (on the path sessions sets)
 
 XTERM_TITLE = "yardstick"
 
@@ -22,13 +23,9 @@ def window_of(x, pid):
     return None
 
 
-def client_ids(x):
-    return {int(v, 16) for v in re.findall(r"0x[0-9a-f]+", x.xprop_root("_NET_CLIENT_LIST"))}
-
-
 def frame_of(x, wid):
     """The outer rectangle, with the manager's frame, and the extents (left, right, top, bottom)."""
-    cx, cy, cw, ch = xsession_geometry(x.out(["xwininfo", "-id", str(wid)]))
+    cx, cy, cw, ch = geometry(x.out(["xwininfo", "-id", str(wid)]))
     ext = [int(v) for v in re.findall(r"\d+", x.xprop(wid, "_NET_FRAME_EXTENTS").split("=")[-1])]
     left, right, top, bottom = ext if len(ext) == 4 else (0, 0, 0, 0)
     return (cx - left, cy - top, cw + left + right, ch + top + bottom), (left, right, top, bottom)
