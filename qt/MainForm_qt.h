@@ -39,6 +39,7 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls(double dpi);
@@ -55,6 +56,7 @@ private:
     std::unique_ptr<ThreadedTick> tick_;
 
     bool placed_ = false;
+    bool centreWhenExposed_ = false;
 };
 
 }  // namespace marlune::qt
