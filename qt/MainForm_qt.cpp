@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
-#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 #include "app/AppRules.h"
@@ -164,12 +163,7 @@ void MainForm::ShowDrivePlaces()
     follow(disk.currentIndex());
 }
 
-void MainForm::ShowAtStart()
-{
-    showMinimized();
-    if (QWindow* window = windowHandle())
-        window->installEventFilter(this);
-}
+void MainForm::ShowAtStart() { showMinimized(); }
 
 void MainForm::Centre()
 {
@@ -188,36 +182,12 @@ void MainForm::changeEvent(QEvent* event)
     if (event->type() != QEvent::WindowStateChange)
         return;
     const auto old = static_cast<QWindowStateChangeEvent*>(event)->oldState();
-    if (windowState() & Qt::WindowMinimized) {
-        centreWhenExposed_ = false;
-        return;
-    }
     // The first restore from the taskbar centres the window; later ones
-    // leave it where the user had it. Only a restore that shows the window
-    // counts: while KWin takes on the minimized window at start it may write
-    // its states in an order Qt reads for a moment as "not minimized", and a
-    // move in that moment makes KWin show the window at once. A manager that
-    // reports the restore before it maps the window gets the centring on the
-    // first exposure.
-    if ((old & Qt::WindowMinimized) && !placed_) {
-        if (windowHandle() != nullptr && windowHandle()->isExposed()) {
-            placed_ = true;
-            Centre();
-        } else {
-            centreWhenExposed_ = true;
-        }
-    }
-}
-
-bool MainForm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (centreWhenExposed_ && event->type() == QEvent::Expose && watched == windowHandle() &&
-        windowHandle()->isExposed() && !(windowState() & Qt::WindowMinimized)) {
-        centreWhenExposed_ = false;
+    // leave it where the user had it.
+    if ((old & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized) && !placed_) {
         placed_ = true;
         Centre();
     }
-    return QWidget::eventFilter(watched, event);
 }
 
 void MainForm::closeEvent(QCloseEvent* event)

@@ -39,7 +39,6 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls(double dpi);
@@ -56,7 +55,6 @@ private:
     std::unique_ptr<ThreadedTick> tick_;
 
     bool placed_ = false;
-    bool centreWhenExposed_ = false;
 };
 
 }  // namespace marlune::qt
