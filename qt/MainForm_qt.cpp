@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTimer>
 #include <QWindowStateChangeEvent>
 
 #include "app/AppRules.h"
@@ -198,11 +199,18 @@ void MainForm::changeEvent(QEvent* event)
         return;
     const auto old = static_cast<QWindowStateChangeEvent*>(event)->oldState();
     // The first restore from the taskbar centres the window; later ones
-    // leave it where the user had it.
+    // leave it where the user had it. Once the events at hand are handled:
+    // while KWin takes on the minimized window at start it writes its states
+    // in an order Qt reads for a moment as "not minimized", and a move in
+    // that moment makes KWin show the window at once.
     if ((old & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized) && !placed_) {
-        placed_ = true;
-        BuildControls();
-        Centre();
+        QTimer::singleShot(0, this, [this] {
+            if (placed_ || (windowState() & Qt::WindowMinimized))
+                return;
+            placed_ = true;
+            BuildControls();
+            Centre();
+        });
     }
 }
 

@@ -60,6 +60,9 @@ E2E_DPI=192 tests/e2e/run.sh build/win --gtest_filter='*Dpi*:Colours/*' | tee -a
 step "the Linux program on Xvfb with openbox (end to end)"
 tests/linux-e2e/run.sh build/native | tee -a "$log"
 
+step "the Linux program under KWin, Xfce and openbox on Xvfb and under sway and weston (scripts/desktops.sh --quick)"
+scripts/desktops.sh build/native --quick | tee -a "$log"
+
 # One closing line over every suite that ran.
 passed=$(( $(grep -oE 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | awk '{s+=$NF} END{print s+0}') \
          + $(grep -oE '^\[  PASSED  \] [0-9]+ tests?' "$log" | awk '{s+=$4} END{print s+0}') ))
