@@ -109,6 +109,9 @@ CXX=clang++ CC=clang cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DMARLUNE
 cmake --build build/tsan -j"$jobs"
 export TSAN_OPTIONS="suppressions=$root/tests/tsan/suppressions.txt log_path=$reports/race exitcode=66"
 ctest_suite tsan build/tsan -R 'Qt\.|TickThread|TickClock|tsan_'
+# With a session bus, as on a desktop, Qt talks to it from a thread of its
+# own; without one (an X session with no bus, ssh -X) that thread never
+# connects. Users run both.
 suite tsan-e2e-bus tests/linux-e2e/run.sh build/tsan --filter Choice.SavedAtOnce --session-bus
 suite tsan-e2e tests/linux-e2e/run.sh build/tsan --filter Choice.SavedAtOnce
 unset TSAN_OPTIONS
