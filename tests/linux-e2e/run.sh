@@ -10,7 +10,7 @@
 # the run with dbus-run-session, as they would a desktop's.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-[ $# -ge 1 ] || { echo "usage: $0 BUILD-DIR [--filter TEXT] [--shots DIR]" >&2; exit 2; }
+[ $# -ge 1 ] || { echo "usage: $0 BUILD-DIR [--filter TEXT] [--shots DIR] [--session-bus]" >&2; exit 2; }
 for tool in Xvfb openbox xdotool xprop xwininfo import python3; do
   command -v "$tool" >/dev/null || { echo "linux-e2e: $tool is missing (run scripts/setup.sh)" >&2; exit 1; }
 done

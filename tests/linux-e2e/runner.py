@@ -42,7 +42,7 @@ class Suite:
         self.marlune = os.path.join(build, "marlune")
         self.probe = os.path.join(build, "marlune_overlay_probe")
         self.retries = []
-        self.bus_seen = False  # a marlune of this run had its D-Bus thread (with --session-bus)
+        self.bus_seen = False  # a marlune of this run was connected to the session bus (with --session-bus)
         self.work = xsession.temp_dir("marlune-e2e-")
         self.volume = None
         self._mount_tmpfs()
