@@ -13,6 +13,15 @@ packages=(
   fonts-lato  # its "Lato Black" stands in for "Arial Black" in the end-to-end prefix
   qt6-base-dev libgl-dev libxcb1-dev libxcb-shape0-dev libfreetype-dev libfontconfig-dev dpkg-dev
   lintian desktop-file-utils appstream man-db  # the package checks (scripts/package.sh)
+  clang-format  # scripts/format.sh
+  # What a user's desktop has and the tests must meet as they are: a session
+  # bus (started on demand by dbus-x11's dbus-launch, privately by
+  # dbus-run-session), a desktop's fonts (the benchmark's too), an icon
+  # theme, and the locales of the regional-settings tests.
+  dbus dbus-x11
+  fonts-dejavu-core fonts-noto-core fonts-noto-cjk
+  adwaita-icon-theme
+  locales
 )
 
 missing=()
@@ -21,7 +30,30 @@ for p in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # Another installation on the machine holds the lock for a while, not forever.
+  apt-get update -qq -o DPkg::Lock::Timeout=600
+  apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends "${missing[@]}"
 fi
-echo "setup: all packages present"
+
+# The locales the tests switch to, generated once: a decimal comma
+# (de_DE, ru_RU), the program's own Windows-1251 (ru_RU.CP1251) and a
+# decimal separator outside ASCII (fa_IR). Listed in /etc/locale.gen as
+# well, so that a later locale-gen keeps them.
+locales=(en_US.UTF-8 de_DE.UTF-8 ru_RU.UTF-8 ru_RU.CP1251 fa_IR.UTF-8)
+known() { locale -a 2>/dev/null | tr 'A-Z' 'a-z' | tr -d '-'; }
+have="$(known)"
+for name in "${locales[@]}"; do
+  charset=${name#*.}
+  line="$name $charset"
+  if [ -f /etc/locale.gen ] && ! grep -qxF "$line" /etc/locale.gen; then
+    sed -i "s/^# *${line//./\\.}\$/$line/" /etc/locale.gen
+    grep -qxF "$line" /etc/locale.gen || echo "$line" >>/etc/locale.gen
+  fi
+  normal="$(printf '%s' "$name" | tr 'A-Z' 'a-z' | tr -d '-')"
+  grep -qx "$normal" <<<"$have" && continue
+  # localedef exits 1 after mere warnings; what counts is the locale it made.
+  localedef -i "${name%%.*}" -f "$charset" "$name" 2>/dev/null ||
+    grep -qx "$normal" <<<"$(known)" ||
+    { echo "setup: could not generate the locale $name" >&2; exit 1; }
+done
+echo "setup: all packages and locales present"

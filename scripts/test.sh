@@ -1,74 +1,155 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the unit tests natively and under the address
-# and undefined-behaviour sanitizers, the window tests and one end-to-end run
-# under the thread sanitizer, the checks of the Debian package and of the
-# Windows zip, a short fuzz run, and the end-to-end suites of the real
-# Marlune.exe under Wine and of the Linux program.
+# Builds and runs every test: the source format check, the unit tests
+# natively (once more as an unprivileged user where the system must enforce
+# permissions) and under the address and undefined-behaviour sanitizers, the
+# window tests and the end-to-end start-tick-choose-close runs (with a
+# session bus and without) under the thread sanitizer, the checks of the
+# Debian package and of the Windows zip, a short fuzz run, and the
+# end-to-end suites of the real Marlune.exe under Wine and of the Linux
+# program. Every build treats warnings as errors.
+#
+#   scripts/test.sh            everything (see CONTRIBUTING.md for how long)
+#   scripts/test.sh --quick    the native unit and window tests alone
+#
+# JOBS=N sets the build and test parallelism (default: every core).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-jobs="$(nproc)"
+jobs="${JOBS:-$(nproc)}"
+quick=
+case "${1:-}" in
+  --quick) quick=1 ;;
+  "") ;;
+  *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
+esac
 cd "$root"
 
 # Each step says when it starts, so that a slow one shows in the log.
-step() { printf '\n=== %s (at %d s)\n' "$*" "$SECONDS"; }
+current=
+step() { current="$*"; printf '\n=== %s (at %d s)\n' "$*" "$SECONDS"; }
 log="$(mktemp)"
-trap 'rm -f "$log"' EXIT
+# The thread sanitizer's reports and each suite's own log, for the failure report.
+reports="$(mktemp -d)"
 
-step "unit tests (native)"
-cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Debug -DMARLUNE_BENCH=ON >/dev/null
+# The lines of a suite's log that name a failure (GoogleTest, the Linux
+# suite, ctest).
+failure_lines='^\[  FAILED  \]|^ *failure:|[1-9][0-9]* tests failed out of|\*\*\*(Failed|Timeout|Exception)|^ +[0-9]+ - .*\((Failed|Timeout)\)$'
+# Whatever step fails, what explains it is printed before the exit: the
+# thread sanitizer's reports, the failed tests' lines of each suite's log and
+# the end of the failed step's log.
+explain() {
+  local f
+  printf '\n=== the step "%s" failed (exit %d after %d s)\n' "$current" "$1" "$SECONDS" >&2
+  for f in "$reports"/race.*; do
+    [ -e "$f" ] || continue
+    printf '\n--- thread sanitizer report %s\n' "${f##*/}" >&2
+    cat "$f" >&2
+  done
+  for f in "$reports"/*.log; do
+    [ -e "$f" ] || continue
+    grep -E "$failure_lines" "$f" >"$f.failures" || continue
+    printf '\n--- failures in %s\n' "${f##*/}" >&2
+    cat "$f.failures" >&2
+  done
+  if [ -n "${suite_log:-}" ] && [ -s "$suite_log" ]; then
+    printf '\n--- the last lines of %s\n' "${suite_log##*/}" >&2
+    tail -n 40 "$suite_log" >&2
+  fi
+}
+finish() {
+  local status=$?
+  [ $status -ne 0 ] && explain "$status"
+  rm -rf "$log" "$reports"
+  exit $status
+}
+trap finish EXIT
+
+# suite NAME COMMAND...: runs one suite, its output (and errors) to the
+# terminal, to the closing count and to a log of its own.
+suite() {
+  suite_log="$reports/$1.log"
+  shift
+  "$@" 2>&1 | tee "$suite_log" | tee -a "$log"
+}
+
+# ctest_suite NAME BUILD-DIR [ctest arguments...]: the tests of one build,
+# then why each skipped test skipped.
+ctest_suite() {
+  local name=$1 dir=$2
+  shift 2
+  suite "$name" ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@"
+  awk '/^[0-9]+\/[0-9]+ Test: / { test = $3 }
+       /: Skipped$/ { getline why; printf "skipped: %s: %s\n", test, why }
+       /the unprivileged run is skipped/ { printf "skipped: %s: %s\n", test, $0 }' \
+    "$dir/Testing/Temporary/LastTest.log" | sort -u
+}
+
+werror=-DMARLUNE_WERROR=ON
+
+if [ -z "$quick" ]; then
+  step "source format (scripts/format.sh --check)"
+  scripts/format.sh --check
+fi
+
+step "unit tests and window tests (native)"
+cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Debug -DMARLUNE_BENCH=ON $werror >/dev/null
 cmake --build build/native -j"$jobs"
-ctest --test-dir build/native --output-on-failure -j"$jobs" | tee -a "$log"
+ctest_suite native build/native
 
+if [ -z "$quick" ]; then
 step "the Debian package (lintian, desktop-file-validate, appstreamcli, man)"
 scripts/package.sh deb
 
 step "unit tests (address and undefined-behaviour sanitizers)"
-CXX=clang++ cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DMARLUNE_SANITIZE=ON -DMARLUNE_BENCH=OFF >/dev/null
+CXX=clang++ cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DMARLUNE_SANITIZE=ON -DMARLUNE_BENCH=OFF $werror >/dev/null
 cmake --build build/asan -j"$jobs"
-ctest --test-dir build/asan --output-on-failure -j"$jobs" | tee -a "$log"
+ctest_suite asan build/asan
 
-step "window tests and one start-tick-choose-close run under the thread sanitizer"
-CXX=clang++ CC=clang cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DMARLUNE_TSAN=ON -DMARLUNE_BENCH=OFF >/dev/null
+step "window tests and start-tick-choose-close runs with a session bus and without, under the thread sanitizer"
+CXX=clang++ CC=clang cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DMARLUNE_TSAN=ON -DMARLUNE_BENCH=OFF $werror >/dev/null
 cmake --build build/tsan -j"$jobs"
-tsan_logs="$(mktemp -d)"
-export TSAN_OPTIONS="suppressions=$root/tests/tsan/suppressions.txt log_path=$tsan_logs/report exitcode=66"
-ctest --test-dir build/tsan --output-on-failure -j"$jobs" -R 'Qt\.|TickThread|TickClock' | tee -a "$log"
-tests/linux-e2e/run.sh build/tsan --filter Choice.SavedAtOnce | tee -a "$log"
+export TSAN_OPTIONS="suppressions=$root/tests/tsan/suppressions.txt log_path=$reports/race exitcode=66"
+ctest_suite tsan build/tsan -R 'Qt\.|TickThread|TickClock|tsan_'
+# With a session bus, as on a desktop, Qt talks to it from a thread of its
+# own; without one (an X session with no bus, ssh -X) that thread never
+# connects. Users run both.
+suite tsan-e2e-bus tests/linux-e2e/run.sh build/tsan --filter Choice.SavedAtOnce --session-bus
+suite tsan-e2e tests/linux-e2e/run.sh build/tsan --filter Choice.SavedAtOnce
 unset TSAN_OPTIONS
-if compgen -G "$tsan_logs/report*" >/dev/null; then
-  cat "$tsan_logs"/report* >&2
-  echo "the thread sanitizer reported the races above" >&2
+if compgen -G "$reports/race.*" >/dev/null; then
+  echo "the thread sanitizer reported races" >&2
   exit 1
 fi
-rm -rf "$tsan_logs"
 
 step "benchmark (figures only)"
 build/native/bench/marlune_bench --benchmark_min_time=0.05 | tail -n +4
 
 step "fuzzing the settings file, the drives file, the mount table and the command line (${FUZZ_SECONDS:-20} s)"
-scripts/fuzz.sh "${FUZZ_SECONDS:-20}" 2>&1 | tail -n 8
+suite_log="$reports/fuzz.log"
+scripts/fuzz.sh "${FUZZ_SECONDS:-20}" >"$suite_log" 2>&1
+tail -n 8 "$suite_log"
 
 step "Marlune.exe under Wine (end to end)"
-scripts/build-win.sh
+scripts/build-win.sh build/win $werror
 scripts/package.sh zip build/win
-tests/e2e/run.sh build/win | tee -a "$log"
+suite wine-e2e tests/e2e/run.sh build/win
 
-step "Marlune.exe on 120- and 192-dpi screens (scaling and the overlay font)"
-E2E_DPI=120 tests/e2e/run.sh build/win --gtest_filter='*Dpi*:Colours/*' | tee -a "$log"
-E2E_DPI=192 tests/e2e/run.sh build/win --gtest_filter='*Dpi*:Colours/*' | tee -a "$log"
+step "Marlune.exe on 120- and 192-dpi screens (scaling, the overlay font, a reading at the right edge)"
+suite wine-e2e-120dpi env E2E_DPI=120 tests/e2e/run.sh build/win --gtest_filter='*Dpi*:Colours/*'
+suite wine-e2e-192dpi env E2E_DPI=192 tests/e2e/run.sh build/win --gtest_filter='*Dpi*:Colours/*'
 
 step "the Linux program on Xvfb with openbox (end to end)"
-tests/linux-e2e/run.sh build/native | tee -a "$log"
+suite linux-e2e tests/linux-e2e/run.sh build/native
 
 step "the Linux program under KWin, Xfce and openbox on Xvfb and under sway and weston (scripts/desktops.sh --quick)"
-scripts/desktops.sh build/native --quick | tee -a "$log"
+suite desktops scripts/desktops.sh build/native --quick
+fi
 
 # One closing line over every suite that ran.
-passed=$(( $(grep -oE 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | awk '{s+=$NF} END{print s+0}') \
-         + $(grep -oE '^\[  PASSED  \] [0-9]+ tests?' "$log" | awk '{s+=$4} END{print s+0}') ))
-skipped=$(( $(grep -c '(Skipped)' "$log" || true) \
-          + $(grep -oE '^\[  SKIPPED \] [0-9]+ tests?' "$log" | awk '{s+=$4} END{print s+0}') ))
-second=$(grep -oE '^e2e: [0-9]+ passed, [0-9]+ passed only on a second run' "$log" | awk '{s+=$4} END{print s+0}')
-retried=$(grep -oE '^linux-e2e retries: [0-9]+' "$log" | awk '{s+=$3} END{print s+0}')
+sum() { { grep -oE "$1" "$log" || true; } | awk -v f="$2" '{s+=$f} END{print s+0}'; }
+passed=$(( $(sum 'tests passed, [0-9]+ tests failed out of [0-9]+' 8) + $(sum '^\[  PASSED  \] [0-9]+ tests?' 4) ))
+ctest_skipped=$(grep -c '(Skipped)' "$log" || true)
+skipped=$(( ctest_skipped + $(sum '^\[  SKIPPED \] [0-9]+ tests?' 4) ))
+second=$(sum '^e2e: [0-9]+ passed, [0-9]+ passed only on a second run' 4)
+retried=$(sum '^linux-e2e retries: [0-9]+' 3)
 printf "\nall suites: %d passed, 0 failed, %d skipped, %d passed only on a second run, %d actions retried, in %d s\n" \
-  "$((passed - $(grep -c "(Skipped)" "$log" || true)))" "$skipped" "$second" "$retried" "$SECONDS"
+  "$((passed - ctest_skipped))" "$skipped" "$second" "$retried" "$SECONDS"

@@ -85,7 +85,10 @@ TEST_F(UniqueResourceTest, MovingHandsTheResourceOnAndClosesWhatTheTargetHad)
     Owned c(std::move(b));
     EXPECT_EQ(c.get(), 1);
     EXPECT_FALSE(b);
-    c = std::move(c);  // moving onto itself keeps it
+    // Moving onto itself keeps it; through a reference, as aliasing code
+    // would, so that the compiler does not take it for a slip.
+    Owned& same = c;
+    c = std::move(same);
     EXPECT_EQ(c.get(), 1);
     EXPECT_EQ(closed, std::vector<int>{2});
 }

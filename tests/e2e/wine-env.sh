@@ -112,6 +112,12 @@ e2e_setup() {
   case $build in /*) ;; *) build=$PWD/$build ;; esac
   E2E_BUILD=$build
   e2e_need wine wineserver wineboot Xvfb
+  # The prefix's Windows takes its regional settings and code pages from the
+  # locale, and Wine reaches for a session bus and an input method when a
+  # desktop session offers them: the same for every run, a user's desktop
+  # session included.
+  export LC_ALL=C.UTF-8 LANG=C.UTF-8 DBUS_SESSION_BUS_ADDRESS=disabled:
+  unset LANGUAGE XMODIFIERS GTK_IM_MODULE QT_IM_MODULE
   local f
   for f in Marlune.exe tests/e2e/marlune_e2e.exe tests/e2e/marlune_meter.exe tests/e2e/marlune_reference.exe; do
     [ -f "$E2E_BUILD/$f" ] || { echo "missing: $E2E_BUILD/$f (build it first: cmake --build $E2E_BUILD)" >&2; exit 2; }

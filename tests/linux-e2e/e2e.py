@@ -293,11 +293,11 @@ def Drives_NoSelectionReadsTheVolumeOfTheCurrentDirectory(c):
 @test
 def CommandLine_DrivesListingAndRefusedOptions(c):
     c.write_drives("C: /\nd: /media/My Disk\n# E: /old\nH: /srv\n")
-    r = subprocess.run([c.suite.marlune, "--drives"], env=dict(os.environ, **c.env), capture_output=True, timeout=10)
+    r = subprocess.run([c.suite.marlune, "--drives"], env=dict(c.x.env, **c.env), capture_output=True, timeout=10)
     c.expect(r.returncode == 0, f"--drives exit code {r.returncode}")
     c.expect(r.stdout == b"C: /\nD: /media/My Disk\nE: (not mapped)\nF: (not mapped)\nG: (not mapped)\n"
                          b"H: /srv\nI: (not mapped)\n", f"--drives printed {r.stdout!r}")
-    r = subprocess.run([c.suite.marlune, "--no-such-option"], env=dict(os.environ, **c.env), capture_output=True,
+    r = subprocess.run([c.suite.marlune, "--no-such-option"], env=dict(c.x.env, **c.env), capture_output=True,
                        timeout=10)
     c.expect(r.returncode == 2 and r.stderr and not r.stdout,
              f"an unknown option: exit code {r.returncode}, stderr {r.stderr!r}")

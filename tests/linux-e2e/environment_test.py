@@ -22,7 +22,7 @@ from runner import settings_text, test  # noqa: E402
 
 
 def no_display_env(c, display=None, platform=None):
-    env = dict(os.environ, **c.env)
+    env = dict(c.x.env, **c.env)
     for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
         env.pop(name, None)
     if display is not None:

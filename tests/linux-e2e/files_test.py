@@ -123,7 +123,7 @@ def Files_ADanglingLinkIsWrittenThroughToItsTargetPath(c):
 def Files_ADrivesFileThatIsAFifoIsReportedAndTheListingAnswers(c):
     os.mkfifo(c.drives_path)
     try:
-        r = subprocess.run([c.suite.marlune, "--drives"], env=dict(os.environ, **c.env), capture_output=True,
+        r = subprocess.run([c.suite.marlune, "--drives"], env=dict(c.x.env, **c.env), capture_output=True,
                            timeout=5)
     except subprocess.TimeoutExpired:
         c.require(False, "marlune --drives still running 5 s after the start with a FIFO as the drives file")

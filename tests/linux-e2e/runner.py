@@ -42,6 +42,7 @@ class Suite:
         self.marlune = os.path.join(build, "marlune")
         self.probe = os.path.join(build, "marlune_overlay_probe")
         self.retries = []
+        self.bus_seen = False  # a marlune of this run was connected to the session bus (with --session-bus)
         self.work = xsession.temp_dir("marlune-e2e-")
         self.volume = None
         self._mount_tmpfs()
@@ -200,7 +201,14 @@ class Marlune:
             return False
 
         self.case.require(xsession.wait_until(find, seconds), "the settings window never reached the window manager")
+        self.note_bus()
         return self._main
+
+    def note_bus(self):
+        """Whether this marlune holds a connection to the run's session bus, as the bus itself tells."""
+        if not xsession.session_bus or self.case.suite.bus_seen:
+            return
+        self.case.suite.bus_seen = self.pid in bus_client_pids(self.case.x.env)
 
     def overlay(self, seconds=5):
         """The overlay window (id, x, y, w, h), once the first tick has shown it."""
@@ -268,10 +276,25 @@ class Marlune:
     def close(self):
         """Alt+F4, which openbox turns into a close request."""
         self.case.x.xdotool("windowactivate", "--sync", self.main_window())
+        self.note_bus()
         self.case.x.xdotool("key", "--clearmodifiers", "alt+F4")
 
     def stop(self):
         xsession.stop(self.proc)
+
+
+def bus_client_pids(env):
+    """The processes connected to the session bus of env."""
+    def ask(method, *args):
+        r = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                            f"org.freedesktop.DBus.{method}", *args], env=env, capture_output=True, text=True, timeout=10)
+        return r.stdout if r.returncode == 0 else ""
+    pids = set()
+    for name in re.findall(r'string "(:[0-9.]+)"', ask("ListNames")):
+        m = re.search(r"uint32 (\d+)", ask("GetConnectionUnixProcessID", f"string:{name}"))
+        if m:
+            pids.add(int(m.group(1)))
+    return pids
 
 
 def client_ids(x):
@@ -325,7 +348,15 @@ def main():
     ap.add_argument("build")
     ap.add_argument("--filter", default="")
     ap.add_argument("--shots", default=os.environ.get("E2E_SHOTS"))
+    ap.add_argument("--session-bus", action="store_true",
+                    help="let the programs reach the session bus this runner was started with (dbus-run-session)")
     a = ap.parse_args()
+    if a.session_bus:
+        xsession.session_bus = os.environ.get("DBUS_SESSION_BUS_ADDRESS")
+        if not xsession.session_bus:
+            print("linux-e2e: --session-bus without DBUS_SESSION_BUS_ADDRESS (run it under dbus-run-session)",
+                  file=sys.stderr)
+            return 1
     build = os.path.abspath(a.build)
     for exe in ("marlune", "marlune_overlay_probe"):
         if not os.access(os.path.join(build, exe), os.X_OK):
@@ -379,6 +410,9 @@ def main():
         print(f"[  FAILED  ] {len(failed)} tests, listed below:")
         for n in failed:
             print(f"[  FAILED  ] {n}")
+    if xsession.session_bus and passed and not suite.bus_seen:
+        print("[  FAILED  ] no marlune of this run reached the session bus: the run did not cover a desktop's bus")
+        failed.append("session bus")
     print(f"linux-e2e retries: {len(suite.retries)}")
     for r in suite.retries:
         print(f"  {r}")

@@ -19,6 +19,25 @@ OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
 """
 
 
+# What the programs under test see of the environment they were started in:
+# what the tools themselves need, nothing a desktop session sets (its theme,
+# style, scale, input method, locale, session type or bus), so that a run
+# inside a user's desktop sees what a run on a bare machine sees.
+KEPT_VARIABLES = ("PATH", "HOME", "USER", "LOGNAME", "TMPDIR", "TSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS",
+                  "LSAN_OPTIONS", "LLVM_SYMBOLIZER_PATH")
+
+# The session bus the programs reach: none by default (libdbus would otherwise
+# start one through dbus-launch where dbus-x11 is installed), or the private
+# one the runner was started with (--session-bus).
+session_bus = None
+
+
+def pinned_environment(display):
+    env = {k: v for k, v in os.environ.items() if k in KEPT_VARIABLES}
+    env.update(DISPLAY=display, LANG="C.UTF-8", LC_ALL="C.UTF-8", DBUS_SESSION_BUS_ADDRESS=session_bus or "disabled:")
+    return env
+
+
 class XSession:
     """Xvfb on a free display with openbox running, both ended on close()."""
 
@@ -47,8 +66,7 @@ class XSession:
             self.close()
             raise RuntimeError("Xvfb did not start")
         self.display = ":" + number.decode().strip()
-        self.env = dict(os.environ, DISPLAY=self.display)
-        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env = pinned_environment(self.display)
         self.wm = None
         self.rc_dir = None
         if wm:
