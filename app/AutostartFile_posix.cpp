@@ -23,7 +23,7 @@ std::string Folder(const std::string& path) { return path.substr(0, path.find_la
 // Each missing folder of the path, private as the base directory rules ask.
 int MakeFolders(const std::string& path)
 {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) == 0)
         return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
     const auto slash = path.find_last_of('/');
@@ -95,13 +95,11 @@ bool EntryIsOn(const std::string& path)
 
 }  // namespace
 
-CommandOutcome RunAutostartCommand(AutostartRequest request, const std::string& configHome,
-                                   const std::string& program)
+CommandOutcome RunAutostartCommand(AutostartRequest request, const std::string& configHome, const std::string& program)
 {
     const std::string path = AutostartEntryPath(configHome);
     switch (request) {
-    case AutostartRequest::Query:
-        return {0, EntryIsOn(path) ? "on\n" : "off\n", {}};
+    case AutostartRequest::Query: return {0, EntryIsOn(path) ? "on\n" : "off\n", {}};
     case AutostartRequest::Off:
         if (const auto refused = Distrusted(Folder(path)))
             return *refused;

@@ -15,8 +15,7 @@ struct CommandOutcome {
 
 // Answers or carries out the request for the user whose configuration folder
 // is `configHome`; "on" makes the entry start `program`.
-CommandOutcome RunAutostartCommand(AutostartRequest request, const std::string& configHome,
-                                   const std::string& program);
+CommandOutcome RunAutostartCommand(AutostartRequest request, const std::string& configHome, const std::string& program);
 
 // The absolute path of the running executable, "marlune" when the system
 // does not tell (then the entry finds it on PATH).

@@ -57,7 +57,7 @@ private:
 // this process's own.
 void ClearPlace(const std::string& path)
 {
-    struct stat place{};
+    struct stat place {};
     if (::lstat(path.c_str(), &place) != 0)
         return;
     if (!S_ISDIR(place.st_mode)) {
@@ -71,8 +71,8 @@ void ClearPlace(const std::string& path)
 // have removed it, and another start made a new one there.
 bool StillAt(int fd, const std::string& path)
 {
-    struct stat held{};
-    struct stat place{};
+    struct stat held {};
+    struct stat place {};
     return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &place) == 0 && held.st_dev == place.st_dev &&
            held.st_ino == place.st_ino;
 }
@@ -148,11 +148,10 @@ InstanceClaim InstanceClaim::Try(const std::string& lockPath, const std::string&
     // Each round clears one thing in the way or loses one race with a copy
     // that ended; a few are plenty.
     for (int round = 0; round < 4; ++round) {
-        FileDescriptor lock(
-            ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+        FileDescriptor lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
         if (lock.get() < 0) {
             const int error = errno;
-            struct stat place{};
+            struct stat place {};
             if (::lstat(lockPath.c_str(), &place) != 0)
                 return {Outcome::Unguarded, nullptr};
             // A lock file in place now: another start cleared the way first.
@@ -164,7 +163,7 @@ InstanceClaim InstanceClaim::Try(const std::string& lockPath, const std::string&
             ClearPlace(lockPath);
             continue;
         }
-        struct stat held{};
+        struct stat held {};
         if (::fstat(lock.get(), &held) != 0 || !S_ISREG(held.st_mode)) {
             ClearPlace(lockPath);  // a FIFO, opened without waiting
             continue;
@@ -187,7 +186,7 @@ InstanceClaim InstanceClaim::Try(const std::string& lockPath, const std::string&
 AskOutcome AskRunningCopyToShow(const std::string& socketPath, std::chrono::steady_clock::time_point deadline)
 {
     // connect() would follow a link: only a socket of this user's is asked.
-    struct stat place{};
+    struct stat place {};
     if (::lstat(socketPath.c_str(), &place) != 0 || !S_ISSOCK(place.st_mode) || place.st_uid != ::geteuid())
         return AskOutcome::NoListener;
     const SocketAddress address(socketPath);
@@ -259,7 +258,7 @@ void RemoveLegacyInstanceFiles(const std::string& lockPath, const std::string& s
 {
     FileDescriptor lock(::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (lock.get() >= 0) {
-        struct stat held{};
+        struct stat held {};
         if (::fstat(lock.get(), &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != uid)
             return;
         // Held: a copy of that version runs and still uses both.
@@ -270,7 +269,7 @@ void RemoveLegacyInstanceFiles(const std::string& lockPath, const std::string& s
     } else if (errno != ENOENT) {
         return;  // something else in its place: not ours to judge
     }
-    struct stat place{};
+    struct stat place {};
     if (::lstat(socketPath.c_str(), &place) == 0 && S_ISSOCK(place.st_mode) && place.st_uid == uid)
         ::unlink(socketPath.c_str());
 }

@@ -56,9 +56,9 @@ struct InstanceClaim {
 };
 
 enum class AskOutcome {
-    Answered,   // the running copy took the request
-    NoAnswer,   // it is there but did not answer by the deadline
-    NoListener, // no socket of this user's, or nobody listens on it
+    Answered,    // the running copy took the request
+    NoAnswer,    // it is there but did not answer by the deadline
+    NoListener,  // no socket of this user's, or nobody listens on it
 };
 
 // Connects to the running copy's socket without blocking and waits for its

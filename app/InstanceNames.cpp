@@ -140,8 +140,8 @@ InstancePaths RuntimeInstancePaths(const std::string& runtimeFolder, std::string
 
 InstancePaths LegacyInstancePaths(const std::string& settingsPath, const char* display)
 {
-    const std::string key =
-        display == nullptr || *display == '\0' ? std::string("none") : FileNamePart(WithoutScreen(display));
+    const std::string key = display == nullptr || *display == '\0' ? std::string("none")
+                                                                   : FileNamePart(WithoutScreen(display));
     const std::string stem = settingsPath + "." + key;
     return {stem + ".lock", stem + ".socket"};
 }

@@ -9,7 +9,10 @@
 
 namespace marlune {
 
-MainWindow::MainWindow(const SettingsTargets& controls, WindowServices services) : c_(controls), s_(std::move(services)), painter_(s_.screen) {}
+MainWindow::MainWindow(const SettingsTargets& controls, WindowServices services)
+    : c_(controls), s_(std::move(services)), painter_(s_.screen)
+{
+}
 
 void MainWindow::OnCreate()
 {

@@ -60,6 +60,7 @@ private:
 // Each list's OnSelect handler, in ListId order: drive, unit, used or free, background, text colour, interval.
 using SelectHandler = void (MainWindow::*)();
 inline constexpr std::array<SelectHandler, 6> kSelectHandlers = {
-    &MainWindow::OnDriveChosen, &MainWindow::OnUnitChosen, &MainWindow::OnUsedOrFreeChosen, &MainWindow::OnBackgroundChosen, &MainWindow::OnTextColourChosen, &MainWindow::OnIntervalChosen};
+    &MainWindow::OnDriveChosen,      &MainWindow::OnUnitChosen,       &MainWindow::OnUsedOrFreeChosen,
+    &MainWindow::OnBackgroundChosen, &MainWindow::OnTextColourChosen, &MainWindow::OnIntervalChosen};
 
 }  // namespace marlune

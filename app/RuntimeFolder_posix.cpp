@@ -16,7 +16,7 @@ std::optional<std::string> SessionFolderProblem(const char* xdgRuntimeDir, uid_t
     const std::string dir = xdgRuntimeDir;
     if (dir.front() != '/')
         return "XDG_RUNTIME_DIR (" + dir + ") is not an absolute path";
-    struct stat place{};
+    struct stat place {};
     // The session's folder may be reached through a link (a distribution's
     // /run set-up); the folder itself must still be ours alone.
     if (::stat(dir.c_str(), &place) != 0)
@@ -45,8 +45,8 @@ RuntimeFolder FindRuntimeFolder(const char* xdgRuntimeDir, uid_t uid, const std:
         return {std::nullopt, "marlune: " + *problem + ", and " + fallback + " " + FolderTrustText(trust) +
                                   ": a second copy is not kept out"};
     if (const std::string why = FolderDistrust(fallback); !why.empty())
-        return {std::nullopt, "marlune: " + *problem + ", and " + fallback + ": " + why +
-                                  ": a second copy is not kept out"};
+        return {std::nullopt,
+                "marlune: " + *problem + ", and " + fallback + ": " + why + ": a second copy is not kept out"};
     return {fallback, "marlune: " + *problem + ": the lock and socket are in " + fallback};
 }
 

@@ -19,8 +19,8 @@ void RunTick(const TickInputs& inputs, ReadingPainter& painter, const SpaceQuery
     const Colour back = BackgroundColour(inputs.backgroundIndex);
     painter.EraseLast(back);
     const Colour text = TextColour(inputs.textColourIndex);
-    const std::string reading =
-        BuildReadingText(inputs.driveText, inputs.usedOrFreeIndex, inputs.unitIndex, drives, regional);
+    const std::string reading = BuildReadingText(inputs.driveText, inputs.usedOrFreeIndex, inputs.unitIndex, drives,
+                                                 regional);
     painter.Paint(reading, text, back);
 }
 

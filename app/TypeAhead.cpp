@@ -14,10 +14,7 @@ void Clamp(EditState& edit)
     edit.selLength = std::min(edit.selLength, edit.text.size() - edit.selStart);
 }
 
-KeyOutcome Unchanged(const ComboList& list)
-{
-    return {list.ItemIndex(), list.Edit(), false};
-}
+KeyOutcome Unchanged(const ComboList& list) { return {list.ItemIndex(), list.Edit(), false}; }
 
 }  // namespace
 

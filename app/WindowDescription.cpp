@@ -15,7 +15,10 @@ int RoundedRatio(long long numerator, long long denominator)
 }
 }  // namespace
 
-int ScaledFontHeight(int designHeight, int dpi) { return RoundedRatio(static_cast<long long>(designHeight) * dpi, kDesignDpi); }
+int ScaledFontHeight(int designHeight, int dpi)
+{
+    return RoundedRatio(static_cast<long long>(designHeight) * dpi, kDesignDpi);
+}
 
 int LayoutTextHeight(int dpi, int measuredTextHeight) { return dpi == kDesignDpi ? 0 : measuredTextHeight; }
 

@@ -19,13 +19,16 @@ struct FontDescription {
     int charHeight;            // pixels, without internal leading
     bool bold;
     Colour colour;
-    bool cyrillic;             // character set
+    bool cyrillic;  // character set
 };
 
-inline constexpr FontDescription kWindowFont = {"MS Sans Serif", "Microsoft Sans Serif", 11, false, kWindowTextColour, false};
-inline constexpr FontDescription kListFont = {"MS Sans Serif", "Microsoft Sans Serif", 11, false, Rgb(0, 0, 128), false};
+inline constexpr FontDescription kWindowFont = {"MS Sans Serif", "Microsoft Sans Serif", 11,
+                                                false,           kWindowTextColour,      false};
+inline constexpr FontDescription kListFont = {"MS Sans Serif", "Microsoft Sans Serif", 11,
+                                              false,           Rgb(0, 0, 128),         false};
 inline constexpr FontDescription kColourListFont = {"MS Serif", "Times New Roman", 8, false, Rgb(0, 0, 128), true};
-inline constexpr FontDescription kLabelFont = {"MS Sans Serif", "Microsoft Sans Serif", 11, true, Rgb(128, 128, 128), false};
+inline constexpr FontDescription kLabelFont = {
+    "MS Sans Serif", "Microsoft Sans Serif", 11, true, Rgb(128, 128, 128), false};
 
 struct ControlDescription {
     const char* name;
@@ -56,8 +59,8 @@ inline constexpr std::array<ControlDescription, 11> kControls = {{
     ListControl(ListId::Unit, 64, 16, 41, 21, &kListFont),
     ListControl(ListId::UsedOrFree, 112, 16, 81, 21, &kListFont),
     {"GroupBox2", ControlKind::GroupBox, ListId::None, 0, 49, 209, 56, " Style's ", &kWindowFont},
-    {"Label1", ControlKind::Label, ListId::None, 88, 65, 27, 13, "\xD4\xEE\xED", &kLabelFont},         // "Фон"
-    {"Label2", ControlKind::Label, ListId::None, 88, 83, 30, 13, "\xD6\xE2\xE5\xF2", &kLabelFont},     // "Цвет"
+    {"Label1", ControlKind::Label, ListId::None, 88, 65, 27, 13, "\xD4\xEE\xED", &kLabelFont},      // "Фон"
+    {"Label2", ControlKind::Label, ListId::None, 88, 83, 30, 13, "\xD6\xE2\xE5\xF2", &kLabelFont},  // "Цвет"
     ListControl(ListId::Background, 16, 65, 65, 18, &kColourListFont),
     ListControl(ListId::Interval, 144, 65, 49, 21, &kListFont),
     ListControl(ListId::TextColour, 16, 81, 65, 18, &kColourListFont),

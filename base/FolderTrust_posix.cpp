@@ -58,7 +58,7 @@ std::string ReadLink(const std::string& path)
     char buffer[PATH_MAX];
     const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
     return n > 0 && static_cast<std::size_t>(n) < sizeof buffer ? std::string(buffer, static_cast<std::size_t>(n))
-                                                                 : std::string();
+                                                                : std::string();
 }
 
 std::string Absolute(const std::string& path)

@@ -35,13 +35,13 @@ FolderTrust MakeOwnFolder(const std::string& path, uid_t uid)
     // opened; O_NOFOLLOW refuses a link in its place.
     FileDescriptor folder(::open(path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (folder.get() < 0) {
-        struct stat place{};
+        struct stat place {};
         if (::lstat(path.c_str(), &place) != 0)
             return FolderTrust::Missing;
         const FolderTrust trust = JudgeOwnFolder(place, uid);
         return trust == FolderTrust::Own ? FolderTrust::Missing : trust;
     }
-    struct stat place{};
+    struct stat place {};
     if (::fstat(folder.get(), &place) != 0)
         return FolderTrust::Missing;
     return JudgeOwnFolder(place, uid);
@@ -50,18 +50,12 @@ FolderTrust MakeOwnFolder(const std::string& path, uid_t uid)
 const char* FolderTrustText(FolderTrust trust) noexcept
 {
     switch (trust) {
-    case FolderTrust::Own:
-        return "is this user's own";
-    case FolderTrust::Missing:
-        return "cannot be made";
-    case FolderTrust::Link:
-        return "is a symbolic link";
-    case FolderTrust::NotAFolder:
-        return "is not a folder";
-    case FolderTrust::OtherOwner:
-        return "belongs to another account";
-    case FolderTrust::OpenToOthers:
-        return "may be written by other accounts";
+    case FolderTrust::Own: return "is this user's own";
+    case FolderTrust::Missing: return "cannot be made";
+    case FolderTrust::Link: return "is a symbolic link";
+    case FolderTrust::NotAFolder: return "is not a folder";
+    case FolderTrust::OtherOwner: return "belongs to another account";
+    case FolderTrust::OpenToOthers: return "may be written by other accounts";
     }
     return "cannot be used";
 }

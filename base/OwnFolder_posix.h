@@ -11,9 +11,9 @@
 namespace marlune {
 
 enum class FolderTrust {
-    Own,         // a folder of this user's that no one else may write
-    Missing,     // nothing there, and it could not be made
-    Link,        // a symbolic link in its place
+    Own,      // a folder of this user's that no one else may write
+    Missing,  // nothing there, and it could not be made
+    Link,     // a symbolic link in its place
     NotAFolder,
     OtherOwner,
     OpenToOthers,  // group or others may write it

@@ -40,7 +40,10 @@ public:
     explicit MemorySurface(std::size_t& drawn) : drawn_(drawn) {}
     std::int32_t ScreenWidth() const override { return 1920; }
     std::int32_t TextWidth(std::string_view text) const override { return 8 * static_cast<std::int32_t>(text.size()); }
-    void PaintText(std::int32_t, std::int32_t, std::string_view text, Colour, Colour) override { drawn_ += text.size(); }
+    void PaintText(std::int32_t, std::int32_t, std::string_view text, Colour, Colour) override
+    {
+        drawn_ += text.size();
+    }
 
 private:
     std::size_t& drawn_;
@@ -102,7 +105,7 @@ ListModel Make(ListId id) { return ListModel(Row(id)); }
 void BM_Tick(benchmark::State& state)
 {
     ListModel disk = Make(ListId::Drive), sizeList = Make(ListId::Unit), style = Make(ListId::UsedOrFree),
-               background = Make(ListId::Background), color = Make(ListId::TextColour), time = Make(ListId::Interval);
+              background = Make(ListId::Background), color = Make(ListId::TextColour), time = Make(ListId::Interval);
     disk.SetItemIndex(0);
     sizeList.SetItemIndex(static_cast<std::int32_t>(state.range(0)));
     style.SetItemIndex(0);
@@ -115,7 +118,8 @@ void BM_Tick(benchmark::State& state)
     NoFiles files;
     NoDialog dialog;
     Comma comma;
-    MainWindow form({disk, sizeList, style, background, color, time, timer}, {volumes, screen, files, dialog, comma, "unused"});
+    MainWindow form({disk, sizeList, style, background, color, time, timer},
+                    {volumes, screen, files, dialog, comma, "unused"});
     for (auto _ : state)
         form.OnTick();
     benchmark::DoNotOptimize(screen.drawn);

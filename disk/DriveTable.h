@@ -15,7 +15,13 @@ struct DriveRow {
 };
 
 inline constexpr std::array<DriveRow, 7> DriveTable = {{
-    {"C:", 3}, {"D:", 4}, {"E:", 5}, {"F:", 6}, {"G:", 7}, {"H:", 8}, {"I:", 9},
+    {"C:", 3},
+    {"D:", 4},
+    {"E:", 5},
+    {"F:", 6},
+    {"G:", 7},
+    {"H:", 8},
+    {"I:", 9},
 }};
 
 // The row whose text equals the given one byte for byte; 0 for anything else.

@@ -22,9 +22,6 @@ public:
 
 }  // namespace
 
-std::unique_ptr<RegionalSettings> MakePlatformRegionalSettings()
-{
-    return std::make_unique<WindowsRegionalSettings>();
-}
+std::unique_ptr<RegionalSettings> MakePlatformRegionalSettings() { return std::make_unique<WindowsRegionalSettings>(); }
 
 }  // namespace marlune

@@ -20,7 +20,8 @@ bool SameFile(const struct statx& a, const struct statx& b)
 
 bool DiffersFromParent(const char* path)
 {
-    struct stat self {}, parent {};
+    struct stat self {
+    }, parent{};
     if (::stat(path, &self) != 0 || ::stat((std::string(path) + "/..").c_str(), &parent) != 0)
         return false;
     return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;

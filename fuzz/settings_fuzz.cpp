@@ -97,7 +97,7 @@ void FuzzSettings(std::uint8_t control, const std::uint8_t* data, std::size_t si
         ::chmod(path.c_str(), 0444);
 
     ListModel disk = Make(ListId::Drive), sizeList = Make(ListId::Unit), style = Make(ListId::UsedOrFree),
-               background = Make(ListId::Background), color = Make(ListId::TextColour), time = Make(ListId::Interval);
+              background = Make(ListId::Background), color = Make(ListId::TextColour), time = Make(ListId::Interval);
     for (const char* d : {"D:", "F:", "I:"})
         disk.Append(d);
     NullTimer device;
@@ -137,7 +137,7 @@ void FuzzSettings(std::uint8_t control, const std::uint8_t* data, std::size_t si
 void FuzzKeys(const std::uint8_t* data, std::size_t size)
 {
     ListModel lists[] = {Make(ListId::UsedOrFree), Make(ListId::Background), Make(ListId::Interval),
-                          ListModel({"C:", "D:", "E:"}, "C:")};
+                         ListModel({"C:", "D:", "E:"}, "C:")};
     ListModel& list = lists[size ? data[0] % 4 : 0];
     for (std::size_t i = 1; i < size; ++i) {
         const char c = static_cast<char>(data[i]);

@@ -69,7 +69,10 @@ void ReadingPainter::Paint(std::string_view reading, Colour text, Colour back)
     PaintStep(screen_, reading, text, back, 0, lastWidth_);
 }
 
-Colour BackgroundColour(std::int32_t backgroundIndex) noexcept { return PaletteColour(backgroundIndex).value_or(kWhite); }
+Colour BackgroundColour(std::int32_t backgroundIndex) noexcept
+{
+    return PaletteColour(backgroundIndex).value_or(kWhite);
+}
 Colour TextColour(std::int32_t textIndex) noexcept { return PaletteColour(textIndex).value_or(kWindowTextColour); }
 
 }  // namespace marlune

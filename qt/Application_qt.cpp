@@ -17,9 +17,6 @@ bool Application::notify(QObject* receiver, QEvent* event)
     }
 }
 
-QString ExecutableTitle()
-{
-    return ToQString(ApplicationTitle(FromQString(QCoreApplication::applicationFilePath())));
-}
+QString ExecutableTitle() { return ToQString(ApplicationTitle(FromQString(QCoreApplication::applicationFilePath()))); }
 
 }  // namespace marlune::qt

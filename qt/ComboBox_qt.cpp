@@ -82,15 +82,9 @@ void ComboBox::ListChanged(ListChange change)
         return;  // the widget's own change, written back
     const Showing showing(showing_);
     switch (change) {
-    case ListChange::Entries:
-        ShowEntries();
-        break;
-    case ListChange::Selection:
-        ShowSelection();
-        break;
-    case ListChange::Edit:
-        ShowEdit(model_.Edit());
-        break;
+    case ListChange::Entries: ShowEntries(); break;
+    case ListChange::Selection: ShowSelection(); break;
+    case ListChange::Edit: ShowEdit(model_.Edit()); break;
     }
     KeepShownEdit();
 }
@@ -217,18 +211,14 @@ void ComboBox::HandleKey(QKeyEvent* event)
         }
         Step(event->key() == Qt::Key_Down ? 1 : -1);
         return;
-    case Qt::Key_F4:
-        QComboBox::keyPressEvent(event);
-        return;
+    case Qt::Key_F4: QComboBox::keyPressEvent(event); return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Escape:
         if (view()->isVisible())
             hidePopup();
         return;
-    case Qt::Key_Backspace:
-        ApplyKeyOutcome(model_, Backspace(model_));
-        return;
+    case Qt::Key_Backspace: ApplyKeyOutcome(model_, Backspace(model_)); return;
     case Qt::Key_Delete:
         if (!(mods & Qt::ShiftModifier))  // Shift+Delete cuts
             ApplyKeyOutcome(model_, DeleteForward(model_));
@@ -240,8 +230,7 @@ void ComboBox::HandleKey(QKeyEvent* event)
         // Caret and highlight only; the text stays as it is.
         ToEditField(event);
         return;
-    default:
-        break;
+    default: break;
     }
     if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll)) {
         ToEditField(event);
@@ -295,8 +284,7 @@ bool ComboBox::PopupKey(QKeyEvent* event)
         if (mods & Qt::AltModifier)
             return false;
         break;
-    case Qt::Key_F4:
-        return false;
+    case Qt::Key_F4: return false;
     case Qt::Key_Tab:
     case Qt::Key_Backtab: {
         hidePopup();
@@ -307,10 +295,8 @@ bool ComboBox::PopupKey(QKeyEvent* event)
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
     case Qt::Key_Home:
-    case Qt::Key_End:
-        return true;
-    default:
-        break;
+    case Qt::Key_End: return true;
+    default: break;
     }
     keyPressEvent(event);
     return true;
@@ -343,8 +329,8 @@ bool ComboBox::eventFilter(QObject* watched, QEvent* event)
         // Qt's list acts on Enter already here; claiming the key brings it
         // to PopupKey instead.
         const auto* key = static_cast<QKeyEvent*>(event);
-        const bool qtOwn = key->key() == Qt::Key_F4 ||
-                           ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && (key->modifiers() & Qt::AltModifier));
+        const bool qtOwn = key->key() == Qt::Key_F4 || ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) &&
+                                                        (key->modifiers() & Qt::AltModifier));
         if (qtOwn)
             return false;
         event->accept();

@@ -46,7 +46,11 @@ private:
     void Step(int delta);
     void Type(const QString& text);
     void Chosen(int index);
-    void Select() { if (onSelect_) onSelect_(); }
+    void Select()
+    {
+        if (onSelect_)
+            onSelect_();
+    }
     void SyncPopupRow();
 
     ListModel& model_;

@@ -20,8 +20,7 @@ sigset_t EndingSignals()
 
 }  // namespace
 
-EndSignals::EndSignals()
-    : signals_(EndingSignals()), fd_(::signalfd(-1, &signals_, SFD_CLOEXEC | SFD_NONBLOCK))
+EndSignals::EndSignals() : signals_(EndingSignals()), fd_(::signalfd(-1, &signals_, SFD_CLOEXEC | SFD_NONBLOCK))
 {
     // No handler runs at all: the signals wait in the descriptor until the
     // event loop reads them, which needs no care for what a handler may call.

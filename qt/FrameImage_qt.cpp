@@ -24,7 +24,9 @@ void ComposeFrame(const OverlayFrame& frame, GlyphCache& glyphs, FrameImage& out
     out.width = std::max(bounds.width, 0);
     out.height = std::max(bounds.height, 0);
     out.pixels.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height), 0);
-    const auto row = [&out](std::int32_t y) { return out.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width); };
+    const auto row = [&out](std::int32_t y) {
+        return out.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width);
+    };
     for (const OverlayBox& box : frame.Boxes()) {
         const std::int32_t left = box.rect.left - bounds.left, top = box.rect.top - bounds.top;
         const std::uint32_t back = PixelOf(box.backRgb), text = PixelOf(box.textRgb);
@@ -42,7 +44,8 @@ void ComposeFrame(const OverlayFrame& frame, GlyphCache& glyphs, FrameImage& out
                 const std::int32_t y = baseline - g.top + gy;
                 if (y < 0 || y >= out.height)
                     continue;
-                const std::uint8_t* cover = g.coverage.data() + static_cast<std::size_t>(gy) * static_cast<std::size_t>(g.width);
+                const std::uint8_t* cover = g.coverage.data() +
+                                            static_cast<std::size_t>(gy) * static_cast<std::size_t>(g.width);
                 std::uint32_t* line = row(y);
                 for (std::int32_t gx = 0; gx < g.width; ++gx) {
                     const std::int32_t x = pen + g.left + gx;

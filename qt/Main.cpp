@@ -42,12 +42,8 @@ int main(int argc, char** argv)
     OpenMissingStandardDescriptors();
     const CommandChoice choice = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (choice.action) {
-    case CommandAction::Help:
-        std::fputs(HelpText().c_str(), stdout);
-        return 0;
-    case CommandAction::Version:
-        std::fputs(VersionText().c_str(), stdout);
-        return 0;
+    case CommandAction::Help: std::fputs(HelpText().c_str(), stdout); return 0;
+    case CommandAction::Version: std::fputs(VersionText().c_str(), stdout); return 0;
     case CommandAction::Drives:
         SayIfDistrusted(DriveMapPath());
         std::fputs(FormatDriveListing(LoadOrCreateDriveMap()).c_str(), stdout);
@@ -58,11 +54,8 @@ int main(int argc, char** argv)
         std::fputs(outcome.err.c_str(), stderr);
         return outcome.exitCode;
     }
-    case CommandAction::Refuse:
-        std::fputs(choice.error.c_str(), stderr);
-        return kUsageExitCode;
-    case CommandAction::Run:
-        break;
+    case CommandAction::Refuse: std::fputs(choice.error.c_str(), stderr); return kUsageExitCode;
+    case CommandAction::Run: break;
     }
 
     for (const auto& [name, value] : StartEnvironment([](const char* n) { return std::getenv(n); }))

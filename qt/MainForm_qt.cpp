@@ -44,8 +44,8 @@ void SetOwnColour(QWidget& widget, const FontDescription& d, QPalette::ColorRole
 }
 
 constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                        Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                                        Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint;
+                                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                         Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint;
 
 }  // namespace
 
@@ -174,7 +174,9 @@ void MainForm::ShowDrivePlaces()
         if (number >= 3 && number <= 9)
             disk.setItemData(i, QString::fromStdString(core_->Drives().Place(number)), Qt::ToolTipRole);
     }
-    auto follow = [&disk](int index) { disk.setToolTip(index < 0 ? QString() : disk.itemData(index, Qt::ToolTipRole).toString()); };
+    auto follow = [&disk](int index) {
+        disk.setToolTip(index < 0 ? QString() : disk.itemData(index, Qt::ToolTipRole).toString());
+    };
     connect(&disk, &QComboBox::currentIndexChanged, &disk, follow);
     follow(disk.currentIndex());
 }

@@ -9,10 +9,7 @@
 
 namespace marlune::qt {
 
-inline QColor ToQColor(Colour rgb)
-{
-    return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
-}
+inline QColor ToQColor(Colour rgb) { return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF)); }
 
 inline Colour FromQColor(const QColor& c)
 {

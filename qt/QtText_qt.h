@@ -18,8 +18,8 @@ inline QString ToQString(std::string_view cp1251)
 
 inline std::string FromQString(const QString& text)
 {
-    return Utf16ToCp1251(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                             static_cast<std::size_t>(text.size())));
+    return Utf16ToCp1251(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
 }
 
 }  // namespace marlune::qt

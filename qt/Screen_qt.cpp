@@ -120,8 +120,7 @@ bool OverlayScreen::Take(XcbOverlay::Delivery delivery)
 {
     switch (delivery) {
     case XcbOverlay::Delivery::Nothing:
-    case XcbOverlay::Delivery::Waiting:
-        return true;
+    case XcbOverlay::Delivery::Waiting: return true;
     case XcbOverlay::Delivery::Done: {
         const std::lock_guard lock(shownMutex_);
         shown_ = std::move(sent_);
@@ -130,8 +129,7 @@ bool OverlayScreen::Take(XcbOverlay::Delivery delivery)
         ++draws_;
         return true;
     }
-    case XcbOverlay::Delivery::Failed:
-        break;
+    case XcbOverlay::Delivery::Failed: break;
     }
     // What the screen shows is not known any more: the next frame is drawn.
     shownValid_ = sentValid_ = false;

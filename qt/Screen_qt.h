@@ -29,9 +29,9 @@ namespace marlune::qt {
 
 // What a tick knows of the screen, from the window's thread.
 struct ScreenFacts {
-    bool available = false;       // whether there is a screen to paint on
+    bool available = false;          // whether there is a screen to paint on
     std::int32_t left = 0, top = 0;  // the primary screen's corner on the X screen
-    std::int32_t width = 0;       // of the primary screen, in pixels
+    std::int32_t width = 0;          // of the primary screen, in pixels
     // The RGB values of the scheme's colours a tick asks for.
     Colour desktop = 0;
     Colour windowText = 0;

@@ -56,8 +56,8 @@ InstanceStart ClaimOrShowRunningCopy()
         return {};
     const std::string settings = PlatformSettingsPath();
     const char* display = std::getenv("DISPLAY");
-    const InstancePaths paths =
-        RuntimeInstancePaths(*runtime.path, RealSettingsPath(settings), CanonicalDisplay(display, HostName()));
+    const InstancePaths paths = RuntimeInstancePaths(*runtime.path, RealSettingsPath(settings),
+                                                     CanonicalDisplay(display, HostName()));
     // The whole of a second start's wait: long enough for a copy that is
     // just starting to open its socket, short enough that a stuck one never
     // holds a start for long.

@@ -32,7 +32,12 @@ void PostTo(QObject& context, std::function<void()> work)
 
 ThreadedTick::ThreadedTick(const std::array<ListModel*, 6>& lists, QWidget& window, OverlayScreen& screen,
                            const SpaceQuery& drives, const RegionalSettings& regional, Boxes& boxes)
-    : lists_(lists), window_(window), screen_(screen), drives_(drives), regional_(regional), boxes_(boxes),
+    : lists_(lists),
+      window_(window),
+      screen_(screen),
+      drives_(drives),
+      regional_(regional),
+      boxes_(boxes),
       clock_(MakePlatformTickClock())
 {
     ticker_ = std::make_unique<TickThread>(

@@ -63,8 +63,8 @@ XcbConnection::~XcbConnection()
 std::unique_ptr<XcbOverlay> XcbOverlay::Open(const std::string& display)
 {
     int screenNumber = 0;
-    auto connection =
-        std::make_unique<XcbConnection>(xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber));
+    auto connection = std::make_unique<XcbConnection>(
+        xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber));
     xcb_connection_t* c = connection->get();
     if (xcb_connection_has_error(c))
         return nullptr;
@@ -100,8 +100,8 @@ void XcbOverlay::Create(const OverlayRect& at)
     // Clicks fall through to what lies beneath.
     xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, window_, 0, 0, 0,
                          nullptr);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                        sizeof kTitle - 1, kTitle);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof kTitle - 1,
+                        kTitle);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof kClass,
                         kClass);
     // No input focus, ever (flags: the input field is set; input: false).

@@ -55,8 +55,7 @@ public:
     bool Broken() const noexcept;
     std::uint32_t WindowId() const noexcept { return window_; }
 
-    XcbOverlay(std::unique_ptr<XcbConnection> connection, std::uint32_t root, std::uint8_t depth,
-               std::uint32_t visual);
+    XcbOverlay(std::unique_ptr<XcbConnection> connection, std::uint32_t root, std::uint8_t depth, std::uint32_t visual);
 
 private:
     void Create(const OverlayRect& at);
@@ -74,7 +73,6 @@ private:
     bool shaped_ = false;
     bool inFlight_ = false;
     unsigned int sync_ = 0;  // the request whose answer follows the last Show's
-
 };
 
 }  // namespace marlune::qt

@@ -48,7 +48,7 @@ bool IsLeftByMe(const std::wstring& path, const MySids& me, std::int64_t& modifi
                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!h || ::GetFileType(h.get()) != FILE_TYPE_DISK)
         return false;
-    BY_HANDLE_FILE_INFORMATION info {};
+    BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(h.get(), &info) ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
         return false;
@@ -58,7 +58,7 @@ bool IsLeftByMe(const std::wstring& path, const MySids& me, std::int64_t& modifi
                           descriptor.put()) != ERROR_SUCCESS ||
         !me.Own(owner))
         return false;
-    ULARGE_INTEGER ticks {};
+    ULARGE_INTEGER ticks{};
     ticks.LowPart = info.ftLastWriteTime.dwLowDateTime;
     ticks.HighPart = info.ftLastWriteTime.dwHighDateTime;
     // 100 ns ticks since 1601 to seconds since 1970.

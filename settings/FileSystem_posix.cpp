@@ -181,7 +181,7 @@ std::string UniqueSuffix()
     std::array<unsigned char, 8> random{};
     if (::getrandom(random.data(), random.size(), GRND_NONBLOCK) != static_cast<ssize_t>(random.size())) {
         // Early in boot the pool may not be ready.
-        timespec now {};
+        timespec now{};
         ::clock_gettime(CLOCK_MONOTONIC, &now);
         random = SpreadSeed(static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(::getpid()) << 32));
     }

@@ -35,7 +35,7 @@ void RefuseAnythingButAFile(HANDLE h)
 {
     if (::GetFileType(h) != FILE_TYPE_DISK)
         throw InOutError(5);
-    BY_HANDLE_FILE_INFORMATION info {};
+    BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(h, &info))
         ThrowLastError();
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
@@ -49,7 +49,8 @@ Handle OpenFile(const std::string& path, DWORD access, DWORD creation)
 {
     if (NamesAWindowsDevice(path))
         throw InOutError(5);
-    Handle h(::CreateFileW(Cp1251ToWide(path).c_str(), access, FILE_SHARE_READ, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle h(::CreateFileW(Cp1251ToWide(path).c_str(), access, FILE_SHARE_READ, nullptr, creation,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h)
         ThrowLastError();
     RefuseAnythingButAFile(h.get());
@@ -87,10 +88,7 @@ public:
             ThrowLastError();
     }
 
-    void Close() override
-    {
-        CloseReporting(h_);
-    }
+    void Close() override { CloseReporting(h_); }
 
 private:
     Handle h_;
@@ -106,7 +104,7 @@ public:
         std::size_t done = 0;
         while (done < bytes.size()) {
             // At the offset given, whatever the handle's position.
-            OVERLAPPED at {};
+            OVERLAPPED at{};
             at.Offset = static_cast<DWORD>(done);
             at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(done) >> 32);
             DWORD put = 0;
@@ -131,14 +129,14 @@ private:
     // a sparse one, so there only the write itself can tell.)
     void Reserve(std::size_t size)
     {
-        FILE_ALLOCATION_INFO room {};
+        FILE_ALLOCATION_INFO room{};
         room.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
         if (::SetFileInformationByHandle(h_.get(), FileAllocationInfo, &room, sizeof room))
             return;
         const DWORD error = ::GetLastError();
         if (WindowsErrorCode(error) == kDiskFull)
             ThrowError(error);
-        LARGE_INTEGER now {};
+        LARGE_INTEGER now{};
         if (!::GetFileSizeEx(h_.get(), &now))
             ThrowLastError();
         if (static_cast<std::uint64_t>(now.QuadPart) < size)
@@ -147,7 +145,7 @@ private:
 
     void SetLength(std::size_t size)
     {
-        FILE_END_OF_FILE_INFO end {};
+        FILE_END_OF_FILE_INFO end{};
         end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
         if (!::SetFileInformationByHandle(h_.get(), FileEndOfFileInfo, &end, sizeof end))
             ThrowLastError();
@@ -161,7 +159,7 @@ std::string UniqueSuffix()
 {
     std::array<unsigned char, 8> random{};
     if (!::RtlGenRandom(random.data(), static_cast<ULONG>(random.size()))) {
-        LARGE_INTEGER now {};
+        LARGE_INTEGER now{};
         ::QueryPerformanceCounter(&now);
         random = SpreadSeed(static_cast<std::uint64_t>(now.QuadPart) ^
                             (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 32));
@@ -176,8 +174,8 @@ bool HeldForAMoment(DWORD error) { return error == ERROR_ACCESS_DENIED || error 
 
 // The marks a user sets that a new file of the settings takes over. The
 // read-only one never gets this far: such a file is not replaced.
-constexpr DWORD kKeptAttributes =
-    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 // Others may read the file while we hold it, never write it.
 class WindowsFileSystem final : public FileSystem {
@@ -217,9 +215,9 @@ public:
         const auto slash = wide.find_last_of(L"\\/:");
         const std::wstring folder = slash == std::wstring::npos ? std::wstring() : wide.substr(0, slash + 1);
         const std::wstring start = wide.substr(folder.size());
-        WIN32_FIND_DATAW data {};
-        const Search search(::FindFirstFileExW((wide + L"*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                                               nullptr, 0));
+        WIN32_FIND_DATAW data{};
+        const Search search(
+            ::FindFirstFileExW((wide + L"*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
         if (!search)
             return left;
         const MySids me;

@@ -33,11 +33,11 @@ enum class LineHolds {
 
 struct ListRow {
     ListId id;
-    const char* controlName;              // the designer's name, as the window description knows it
-    std::span<const char* const> entries; // Windows-1251; the drive list gains the present drives later
-    const char* initialText;              // shown while nothing is chosen
+    const char* controlName;               // the designer's name, as the window description knows it
+    std::span<const char* const> entries;  // Windows-1251; the drive list gains the present drives later
+    const char* initialText;               // shown while nothing is chosen
     LineHolds holds;
-    const char* defaultLine;              // what a first start writes on its line
+    const char* defaultLine;  // what a first start writes on its line
 };
 
 namespace list_entries {

@@ -32,8 +32,7 @@ SettingsPlaces FindSettingsPlaces(FileSystem& fs, const std::string& sharedPath)
     return ChooseSettingsPlaces(facts);
 }
 
-std::optional<WriteFailure> WriteSettingsLines(FileSystem& fs, const SettingsPlaces& places,
-                                               const SettingsLines& lines)
+std::optional<WriteFailure> WriteSettingsLines(FileSystem& fs, const SettingsPlaces& places, const SettingsLines& lines)
 {
     auto first = WriteSettingsFile(fs, places.inUse, lines);
     if (!first)

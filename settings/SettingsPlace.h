@@ -20,10 +20,10 @@ inline constexpr const char* kUserSettingsFileName = "Marlune.log";
 // Decided afresh at the start of every load and every save; nothing of it is
 // kept between them.
 struct SettingsPlaces {
-    std::string shared;                     // the fixed path
-    std::optional<std::string> ownFolder;   // the user's own settings folder and file,
-    std::optional<std::string> own;         // where the platform has one
-    std::string inUse;                      // own when that file exists, else shared
+    std::string shared;                    // the fixed path
+    std::optional<std::string> ownFolder;  // the user's own settings folder and file,
+    std::optional<std::string> own;        // where the platform has one
+    std::string inUse;                     // own when that file exists, else shared
 };
 
 // What the system shows of the two places.

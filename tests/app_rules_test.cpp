@@ -31,7 +31,10 @@ INSTANTIATE_TEST_SUITE_P(Paths, ApplicationTitleTable,
 
 class ErrorBoxTextTable : public ::testing::TestWithParam<TextCase> {};
 
-TEST_P(ErrorBoxTextTable, FullStopOnlyAfterCharactersAboveIt) { EXPECT_EQ(ErrorBoxText(GetParam().in), GetParam().out); }
+TEST_P(ErrorBoxTextTable, FullStopOnlyAfterCharactersAboveIt)
+{
+    EXPECT_EQ(ErrorBoxText(GetParam().in), GetParam().out);
+}
 
 INSTANTIATE_TEST_SUITE_P(Messages, ErrorBoxTextTable,
                          ::testing::Values(TextCase{"I/O error 32", "I/O error 32."},
@@ -39,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(Messages, ErrorBoxTextTable,
                                            TextCase{"x!", "x!"}, TextCase{"", ""}, TextCase{"done.", "done."},
                                            TextCase{"(see log)", "(see log)"}, TextCase{"trailing ", "trailing "},
                                            TextCase{"a-", "a-"}, TextCase{"a/", "a/."}, TextCase{"'' is", "'' is."},
-                                           TextCase{"'x' is not a valid integer value'", "'x' is not a valid integer value'"},
+                                           TextCase{"'x' is not a valid integer value'",
+                                                    "'x' is not a valid integer value'"},
                                            TextCase{"\xD1\xE1\xEE\xE9", "\xD1\xE1\xEE\xE9."}));
 
 // The error box shows the message of what escaped, whatever its type.

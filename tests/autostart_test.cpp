@@ -88,7 +88,7 @@ TEST(AutostartTest, OnWritesTheEntryCreatingItsFoldersOffRemovesItTheQueryFollow
     EXPECT_TRUE(on.out.empty() && on.err.empty());
     ASSERT_TRUE(Exists(entry));
     EXPECT_EQ(ReadBytes(entry), *AutostartEntryText("/usr/bin/marlune"));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat((home + "/autostart").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ASSERT_EQ(::stat(entry.c_str(), &st), 0);

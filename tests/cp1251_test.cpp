@@ -43,7 +43,7 @@ TEST(Cp1251, CaseFoldingCoversLatinAndCyrillic)
 {
     EXPECT_EQ(LowerCp1251("Marlune.EXE"), "marlune.exe");
     EXPECT_EQ(LowerCp1251("\xD1\xC2\xCE\xC1\xCE\xC4\xCD\xCE"), "\xF1\xE2\xEE\xE1\xEE\xE4\xED\xEE");  // СВОБОДНО
-    EXPECT_EQ(LowerCp1251("\xA8\xAA\xAF\xB2\xA1"), "\xB8\xBA\xBF\xB3\xA2");  // Ё Є Ї І Ў
+    EXPECT_EQ(LowerCp1251("\xA8\xAA\xAF\xB2\xA1"), "\xB8\xBA\xBF\xB3\xA2");                          // Ё Є Ї І Ў
     EXPECT_EQ(LowerCp1251("1:`. \xB9"), "1:`. \xB9");  // digits, marks and № stay
     EXPECT_TRUE(StartsWithIgnoringCase("\xD1\xE2\xEE\xE1\xEE\xE4\xED\xEE", "\xF1\xC2"));
     EXPECT_FALSE(StartsWithIgnoringCase("Mb", "Mbx"));

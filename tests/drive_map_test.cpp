@@ -135,16 +135,17 @@ TEST_P(DefaultDriveMapTable, PicksOneMountPerRealDeviceInMountOrder)
 
 INSTANTIATE_TEST_SUITE_P(
     MountTables, DefaultDriveMapTable,
-    ::testing::Values(
-        MountTableCase{"Desktop", kDesktop, Map("/", "/boot/efi", "/media/anna/My Passport")},
-        MountTableCase{"VirtualMachine", kVirtualMachine, Map("/")},
-        MountTableCase{"BindMounts", kBindMounts, Map("/", "/data", "/backup")},
-        MountTableCase{"Container", kContainer, Map("/", "/work")},
-        MountTableCase{"Btrfs", kBtrfs, Map("/", "/boot/efi", "/data")},
-        MountTableCase{"ManyDisks", kManyDisks, Map("/", "/mnt/d1", "/mnt/d2", "/mnt/d4", "/mnt/d5", "/mnt/d3", "/mnt/d6")},
-        MountTableCase{"Escapes", kEscapes, Map("/", "/mnt/tab\tand\\back", "/mnt/\xD0\x94\xD0\xB8\xD1\x81\xD0\xBA")},
-        MountTableCase{"Empty", "", Map("/")},
-        MountTableCase{"NoRootLine", "40 28 254:16 / /data rw - ext4 /dev/vdb rw\n", Map("/", "/data")}),
+    ::testing::Values(MountTableCase{"Desktop", kDesktop, Map("/", "/boot/efi", "/media/anna/My Passport")},
+                      MountTableCase{"VirtualMachine", kVirtualMachine, Map("/")},
+                      MountTableCase{"BindMounts", kBindMounts, Map("/", "/data", "/backup")},
+                      MountTableCase{"Container", kContainer, Map("/", "/work")},
+                      MountTableCase{"Btrfs", kBtrfs, Map("/", "/boot/efi", "/data")},
+                      MountTableCase{"ManyDisks", kManyDisks,
+                                     Map("/", "/mnt/d1", "/mnt/d2", "/mnt/d4", "/mnt/d5", "/mnt/d3", "/mnt/d6")},
+                      MountTableCase{"Escapes", kEscapes,
+                                     Map("/", "/mnt/tab\tand\\back", "/mnt/\xD0\x94\xD0\xB8\xD1\x81\xD0\xBA")},
+                      MountTableCase{"Empty", "", Map("/")},
+                      MountTableCase{"NoRootLine", "40 28 254:16 / /data rw - ext4 /dev/vdb rw\n", Map("/", "/data")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the file's text ----
@@ -197,8 +198,9 @@ TEST(FormatDriveMapTest, WritesACommentThenOneLinePerMappedLetter)
 
 TEST(FormatDriveMapTest, ReadsBackAsTheSameMapping)
 {
-    for (const DriveMounts& m : {Map("/"), Map("/", "/a", "/b c", "/d\te", "/f", "/g", "/h"), Map("", "", "", "", "", "", "/x"),
-                                 DefaultDriveMap(kDesktop), DefaultDriveMap(kManyDisks), DefaultDriveMap(kEscapes)})
+    for (const DriveMounts& m :
+         {Map("/"), Map("/", "/a", "/b c", "/d\te", "/f", "/g", "/h"), Map("", "", "", "", "", "", "/x"),
+          DefaultDriveMap(kDesktop), DefaultDriveMap(kManyDisks), DefaultDriveMap(kEscapes)})
         EXPECT_EQ(ParseDriveMap(FormatDriveMap(m)), m) << Show(m);
 }
 

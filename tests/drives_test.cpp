@@ -130,9 +130,9 @@ INSTANTIATE_TEST_SUITE_P(Drives, DriveNumberTable,
                                            DriveNumberCase{"F:", 6}, DriveNumberCase{"G:", 7}, DriveNumberCase{"H:", 8},
                                            DriveNumberCase{"I:", 9}, DriveNumberCase{"", 0}, DriveNumberCase{"c:", 0},
                                            DriveNumberCase{"i:", 0}, DriveNumberCase{"A:", 0}, DriveNumberCase{"B:", 0},
-                                           DriveNumberCase{"J:", 0}, DriveNumberCase{"C", 0}, DriveNumberCase{"C:\\", 0},
-                                           DriveNumberCase{"C: ", 0}, DriveNumberCase{" C:", 0},
-                                           DriveNumberCase{std::string("C:\0", 3), 0}));
+                                           DriveNumberCase{"J:", 0}, DriveNumberCase{"C", 0},
+                                           DriveNumberCase{"C:\\", 0}, DriveNumberCase{"C: ", 0},
+                                           DriveNumberCase{" C:", 0}, DriveNumberCase{std::string("C:\0", 3), 0}));
 
 // The table is what turns the drive list's texts into drive numbers: every
 // row's text comes back as its number, and the list's fixed entry is C:.

@@ -36,24 +36,23 @@ TEST_P(FolderRule, Judges)
 constexpr mode_t kDir = S_IFDIR;
 INSTANTIATE_TEST_SUITE_P(
     Cases, FolderRule,
-    ::testing::Values(
-        RuleCase{"Own0700", {kMe, kDir | 0700}, true, ""},
-        RuleCase{"Own0755", {kMe, kDir | 0755}, true, ""},
-        RuleCase{"OwnGroupWritable", {kMe, kDir | 0770}, true, "it is writable by its group"},
-        RuleCase{"OwnOtherWritable", {kMe, kDir | 0707}, true, "it is writable by others"},
-        RuleCase{"Own0777", {kMe, kDir | 0777}, true, "it is writable by others"},
-        RuleCase{"Foreign0700", {kOther, kDir | 0700}, true, "it belongs to another account"},
-        RuleCase{"Foreign0777", {kOther, kDir | 0777}, false, "it belongs to another account"},
-        // The chain from / to the home folder: /, /home belong to root.
-        RuleCase{"RootAbove", {0, kDir | 0755}, false, ""},
-        RuleCase{"RootInUse", {0, kDir | 0755}, true, ""},
-        RuleCase{"RootGroupWritableAbove", {0, kDir | 0775}, false, "it is writable by its group"},
-        RuleCase{"StickySharedAbove", {0, kDir | 01777}, false, ""},
-        RuleCase{"StickySharedInUse", {0, kDir | 01777}, true, "it is writable by others"},
-        RuleCase{"OwnStickyAbove", {kMe, kDir | 01777}, false, ""},
-        RuleCase{"ForeignStickyAbove", {kOther, kDir | 01777}, false, "it belongs to another account"},
-        RuleCase{"SharedNotStickyAbove", {0, kDir | 0777}, false, "it is writable by others"},
-        RuleCase{"NoFolder", {kMe, S_IFREG | 0600}, true, "it is not a folder"}),
+    ::testing::Values(RuleCase{"Own0700", {kMe, kDir | 0700}, true, ""},
+                      RuleCase{"Own0755", {kMe, kDir | 0755}, true, ""},
+                      RuleCase{"OwnGroupWritable", {kMe, kDir | 0770}, true, "it is writable by its group"},
+                      RuleCase{"OwnOtherWritable", {kMe, kDir | 0707}, true, "it is writable by others"},
+                      RuleCase{"Own0777", {kMe, kDir | 0777}, true, "it is writable by others"},
+                      RuleCase{"Foreign0700", {kOther, kDir | 0700}, true, "it belongs to another account"},
+                      RuleCase{"Foreign0777", {kOther, kDir | 0777}, false, "it belongs to another account"},
+                      // The chain from / to the home folder: /, /home belong to root.
+                      RuleCase{"RootAbove", {0, kDir | 0755}, false, ""},
+                      RuleCase{"RootInUse", {0, kDir | 0755}, true, ""},
+                      RuleCase{"RootGroupWritableAbove", {0, kDir | 0775}, false, "it is writable by its group"},
+                      RuleCase{"StickySharedAbove", {0, kDir | 01777}, false, ""},
+                      RuleCase{"StickySharedInUse", {0, kDir | 01777}, true, "it is writable by others"},
+                      RuleCase{"OwnStickyAbove", {kMe, kDir | 01777}, false, ""},
+                      RuleCase{"ForeignStickyAbove", {kOther, kDir | 01777}, false, "it belongs to another account"},
+                      RuleCase{"SharedNotStickyAbove", {0, kDir | 0777}, false, "it is writable by others"},
+                      RuleCase{"NoFolder", {kMe, S_IFREG | 0600}, true, "it is not a folder"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- real folders ----
@@ -64,10 +63,7 @@ void MakeFolder(const std::string& path, mode_t mode)
     ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;  // past the umask
 }
 
-void GiveAway(const std::string& path)
-{
-    ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0) << path;
-}
+void GiveAway(const std::string& path) { ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0) << path; }
 
 bool Root() { return ::geteuid() == 0; }
 
@@ -77,7 +73,7 @@ struct RealCase {
     const char* name;
     bool needsRoot;  // another account's folder can only be made by root
     std::function<void(const std::string& top)> make;
-    bool file;       // FileDistrust, else FolderDistrust
+    bool file;  // FileDistrust, else FolderDistrust
     const char* asked;
     const char* expected;
 };

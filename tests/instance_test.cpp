@@ -77,15 +77,14 @@ TEST(InstanceNamesTest, RuntimeNamesComeFromTheRealSettingsPathAndTheDisplayOnly
     EXPECT_EQ(a.socket.substr(0, a.socket.size() - 7), a.lock.substr(0, a.lock.size() - 5));
     EXPECT_EQ(a.socket.substr(a.socket.size() - 7), ".socket");
     EXPECT_EQ(RuntimeInstancePaths("/run/user/1000/marlune", "/h/.config/marlune/Marlune.log", ":0").lock, a.lock);
-    for (const auto& other : {RuntimeInstancePaths("/run/user/1000/marlune", "/h/other/marlune/Marlune.log", ":0"),
-                              RuntimeInstancePaths("/run/user/1000/marlune", "/h/.config/marlune/Marlune.log", ":1"),
-                              RuntimeInstancePaths("/run/user/1000/marlune", "/h/.config/marlune/Marlune.log",
-                                                   "localhost:0")})
+    for (const auto& other :
+         {RuntimeInstancePaths("/run/user/1000/marlune", "/h/other/marlune/Marlune.log", ":0"),
+          RuntimeInstancePaths("/run/user/1000/marlune", "/h/.config/marlune/Marlune.log", ":1"),
+          RuntimeInstancePaths("/run/user/1000/marlune", "/h/.config/marlune/Marlune.log", "localhost:0")})
         EXPECT_NE(other.lock, a.lock);
     // However deep the settings, the socket's name fits an address.
     const std::string deep = "/h/" + std::string(300, 'd') + "/Marlune.log";
-    EXPECT_LT(RuntimeInstancePaths("/run/user/1000/marlune", deep, ":0").socket.size(),
-              sizeof(sockaddr_un{}.sun_path));
+    EXPECT_LT(RuntimeInstancePaths("/run/user/1000/marlune", deep, ":0").socket.size(), sizeof(sockaddr_un{}.sun_path));
     // An odd display stays one file name.
     EXPECT_EQ(RuntimeInstancePaths("/r", "/s", "/tmp/x y:0").lock.find('/', 3), std::string::npos);
 
@@ -115,7 +114,7 @@ TEST(InstanceNamesTest, MutexNameIsOnePerUserAndSettingsFileWhateverTheSpelling)
 
 mode_t ModeOf(const std::string& path)
 {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
@@ -202,7 +201,7 @@ TEST(InstanceLockTest, TheFirstHoldsTheLockTheNextIsAnsweredAndTheEndLeavesNothi
     InstanceClaim first = InstanceClaim::Try(p.lock, p.socket);
     ASSERT_EQ(first.outcome, Outcome::First);
     ASSERT_GE(first.lock->ListenDescriptor(), 0);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(p.socket.c_str(), &st), 0);
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -327,22 +326,14 @@ enum class InTheWay { Link, EmptyFolder, FullFolder, Fifo, File };
 void Put(InTheWay what, const std::string& path, const std::string& target)
 {
     switch (what) {
-    case InTheWay::Link:
-        ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
-        break;
-    case InTheWay::EmptyFolder:
-        ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
-        break;
+    case InTheWay::Link: ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0); break;
+    case InTheWay::EmptyFolder: ASSERT_EQ(::mkdir(path.c_str(), 0700), 0); break;
     case InTheWay::FullFolder:
         ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
         testing::WriteBytes(path + "/inside", "x");
         break;
-    case InTheWay::Fifo:
-        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-        break;
-    case InTheWay::File:
-        testing::WriteBytes(path, "not a socket");
-        break;
+    case InTheWay::Fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
+    case InTheWay::File: testing::WriteBytes(path, "not a socket"); break;
     }
 }
 
@@ -362,7 +353,8 @@ TEST(InstanceLockTest, WhateverStandsAtTheLocksOrSocketsPlaceIsClearedNeverFollo
             InstanceClaim first = InstanceClaim::Try(p.lock, p.socket);
             ASSERT_EQ(first.outcome, Outcome::First) << label;
             EXPECT_FALSE(Exists(target)) << label << ": followed the link";
-            struct stat lock{}, socket{};
+            struct stat lock {
+            }, socket{};
             ASSERT_EQ(::lstat(p.lock.c_str(), &lock), 0) << label;
             EXPECT_TRUE(S_ISREG(lock.st_mode)) << label;
             ASSERT_EQ(::lstat(p.socket.c_str(), &socket), 0) << label;

@@ -60,7 +60,6 @@ TEST(ListTableTest, RowsAreInWindowOrderAndEachKeepsItsLine)
     EXPECT_EQ(lists, 6);
 }
 
-
 TEST(ListModelTest, SelectingShowsTheEntryHighlighted)
 {
     WindowLists lists;
@@ -142,11 +141,11 @@ TEST(ListModelTest, ObserversHearOfEachRealChange)
     disk.AddObserver(view);
     disk.Append("D:");
     disk.SetItemIndex(1);
-    disk.SetItemIndex(1);                 // already selected
-    disk.SetEdit({"D:", 0, 2});          // already shown so
-    disk.SetEdit({"D:", 5, 5});          // clamped to the end
+    disk.SetItemIndex(1);        // already selected
+    disk.SetEdit({"D:", 0, 2});  // already shown so
+    disk.SetEdit({"D:", 5, 5});  // clamped to the end
     disk.SetItemIndex(9);
-    disk.SetItemIndex(-1);                // nothing was selected already
+    disk.SetItemIndex(-1);  // nothing was selected already
     EXPECT_THROW(disk.Append("E:"), OutOfResources);
     EXPECT_EQ(view.heard, (std::vector<ListChange>{ListChange::Entries, ListChange::Selection, ListChange::Edit,
                                                    ListChange::Selection}));

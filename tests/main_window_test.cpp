@@ -19,7 +19,8 @@ class MainWindowTest : public SettingsTest {
 protected:
     explicit MainWindowTest(std::size_t diskCapacity = 32767)
         : lists2(diskCapacity),
-          form({lists2.drive, lists2.unit, lists2.usedOrFree, lists2.background, lists2.textColour, lists2.interval, timer},
+          form({lists2.drive, lists2.unit, lists2.usedOrFree, lists2.background, lists2.textColour, lists2.interval,
+                timer},
                {volumes, screen, files, messages, comma, path})
     {
         for (DriveNumberT d = 3; d <= 5; ++d)
@@ -147,7 +148,8 @@ TEST_P(IntervalFirstHandlers, RefusedTimerSavesNothing)
 INSTANTIATE_TEST_SUITE_P(Handlers, IntervalFirstHandlers,
                          ::testing::Values(HandlerCase{"OnDriveChosen", &MainWindow::OnDriveChosen, 1, "D:"},
                                            HandlerCase{"OnUnitChosen", &MainWindow::OnUnitChosen, 2, "Gb"},
-                                           HandlerCase{"OnUsedOrFreeChosen", &MainWindow::OnUsedOrFreeChosen, 3, kUsed}),
+                                           HandlerCase{"OnUsedOrFreeChosen", &MainWindow::OnUsedOrFreeChosen, 3,
+                                                       kUsed}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, BackgroundChoiceWritesTheSettingsWordNotTheLabel)

@@ -103,8 +103,9 @@ TEST_F(TickTest, NoColourSelectedGivesWhiteBackgroundAndWindowText)
     // The window-text colour is looked up as system colour 8 when painting.
     EXPECT_EQ(screen.draws[2].textRgb, kWindowTextRgb);
     EXPECT_EQ(screen.draws[2].backRgb, Rgb(255, 255, 255));
-    EXPECT_NE(std::find(screen.systemColourQueries.begin(), screen.systemColourQueries.end(), SystemColourId::WindowText),
-              screen.systemColourQueries.end());
+    EXPECT_NE(
+        std::find(screen.systemColourQueries.begin(), screen.systemColourQueries.end(), SystemColourId::WindowText),
+        screen.systemColourQueries.end());
 }
 
 TEST_F(TickTest, DesktopBackgroundFollowsTheSystemAtEachPaint)
@@ -274,14 +275,14 @@ TEST(OverlayXTest, FitsAtTheOverlayPositionElseEndsAtTheRightEdge)
         std::int32_t screenWidth, textWidth, x;
     };
     for (const Case& c : std::vector<Case>{
-             {1920, 0, 1833},       // nothing to fit
-             {1920, 80, 1833},      // a short reading
-             {1920, 87, 1833},      // exactly to the edge
-             {1920, 88, 1832},      // one pixel too wide
-             {1920, 185, 1735},     // "C:` 74117 mb" at 192 dpi
+             {1920, 0, 1833},    // nothing to fit
+             {1920, 80, 1833},   // a short reading
+             {1920, 87, 1833},   // exactly to the edge
+             {1920, 88, 1832},   // one pixel too wide
+             {1920, 185, 1735},  // "C:` 74117 mb" at 192 dpi
              {1280, 185, 1095},
-             {100, 185, -85},       // wider than the screen: it still ends at the edge
-             {1920, -5, 1833},      // a width no surface gives
+             {100, 185, -85},   // wider than the screen: it still ends at the edge
+             {1920, -5, 1833},  // a width no surface gives
              {0, 0, -87},
              {INT32_MIN, 1000, INT32_MIN},  // no overflow
              {INT32_MAX, INT32_MAX, 0},

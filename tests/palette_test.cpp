@@ -29,8 +29,8 @@ TEST(PaletteTest, KnownEntries)
     EXPECT_EQ(*PaletteWord(15), "Lime");
     EXPECT_EQ(*PaletteColour(0), Rgb(255, 255, 255));
     EXPECT_EQ(*PaletteColour(1), Rgb(0, 0, 0));
-    EXPECT_EQ(*PaletteColour(3), 0x000080u);   // maroon: red in the low byte
-    EXPECT_EQ(*PaletteColour(8), 0x800000u);   // navy: blue in the high byte
+    EXPECT_EQ(*PaletteColour(3), 0x000080u);  // maroon: red in the low byte
+    EXPECT_EQ(*PaletteColour(8), 0x800000u);  // navy: blue in the high byte
     EXPECT_EQ(*PaletteColour(15), 0x00FF00u);
     // The desktop's colour, looked up when painting, not a fixed RGB.
     EXPECT_EQ(*PaletteColour(16), SystemColour(1));
@@ -49,8 +49,8 @@ INSTANTIATE_TEST_SUITE_P(Words, PaletteIndexMiss,
 
 TEST(PaletteTest, OutOfRangeIndexesHaveNoWordAndNoColour)
 {
-    for (std::int32_t i : {-1, 17, 18, 100, std::numeric_limits<std::int32_t>::min(),
-                           std::numeric_limits<std::int32_t>::max()}) {
+    for (std::int32_t i :
+         {-1, 17, 18, 100, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()}) {
         EXPECT_FALSE(PaletteWord(i).has_value()) << i;
         EXPECT_FALSE(PaletteColour(i).has_value()) << i;
     }

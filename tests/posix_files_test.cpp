@@ -146,8 +146,8 @@ std::string PasswordHome()
 
 struct HomeCase {
     const char* name;
-    const char* xdg;   // nullptr: unset
-    const char* home;  // nullptr: unset
+    const char* xdg;       // nullptr: unset
+    const char* home;      // nullptr: unset
     std::string expected;  // "<pw>" stands for the password entry's home
 };
 
@@ -164,15 +164,14 @@ TEST_P(ConfigHomes, FollowTheBaseDirectoryRules)
     EXPECT_EQ(ConfigHome(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Environment, ConfigHomes,
-    ::testing::Values(HomeCase{"AbsoluteXdg", "/x/conf", "/home/u", "/x/conf"},
-                      HomeCase{"EmptyXdg", "", "/home/u", "/home/u/.config"},
-                      HomeCase{"RelativeXdgIsIgnored", "conf", "/home/u", "/home/u/.config"},
-                      HomeCase{"NoHome", nullptr, nullptr, "<pw>/.config"},
-                      HomeCase{"RelativeHome", nullptr, "here", "<pw>/.config"},
-                      HomeCase{"RelativeBoth", "conf", "", "<pw>/.config"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Environment, ConfigHomes,
+                         ::testing::Values(HomeCase{"AbsoluteXdg", "/x/conf", "/home/u", "/x/conf"},
+                                           HomeCase{"EmptyXdg", "", "/home/u", "/home/u/.config"},
+                                           HomeCase{"RelativeXdgIsIgnored", "conf", "/home/u", "/home/u/.config"},
+                                           HomeCase{"NoHome", nullptr, nullptr, "<pw>/.config"},
+                                           HomeCase{"RelativeHome", nullptr, "here", "<pw>/.config"},
+                                           HomeCase{"RelativeBoth", "conf", "", "<pw>/.config"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MakeFoldersTest, CreatesTheWholeMissingPathPrivately)
 {

@@ -32,10 +32,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BytesCase{0, "0"}, BytesCase{-1, "0"}, BytesCase{1, "0"}, BytesCase{kMiB / 2, "0"},
                       BytesCase{kMiB / 2 + 1, "1"}, BytesCase{kMiB - 1, "1"}, BytesCase{kMiB, "1"},
                       BytesCase{kMiB + kMiB / 2, "2"}, BytesCase{2 * kMiB + kMiB / 2, "2"},
-                      BytesCase{3 * kMiB + kMiB / 2, "4"}, BytesCase{12345 * kMiB, "12345"},
-                      BytesCase{-kMiB / 2, "0"}, BytesCase{-kMiB / 2 - 1, "-1"}, BytesCase{-kMiB, "-1"},
-                      BytesCase{-(kMiB + kMiB / 2), "-2"}, BytesCase{-(2 * kMiB + kMiB / 2), "-2"},
-                      BytesCase{-(3 * kMiB + kMiB / 2), "-4"},
+                      BytesCase{3 * kMiB + kMiB / 2, "4"}, BytesCase{12345 * kMiB, "12345"}, BytesCase{-kMiB / 2, "0"},
+                      BytesCase{-kMiB / 2 - 1, "-1"}, BytesCase{-kMiB, "-1"}, BytesCase{-(kMiB + kMiB / 2), "-2"},
+                      BytesCase{-(2 * kMiB + kMiB / 2), "-2"}, BytesCase{-(3 * kMiB + kMiB / 2), "-4"},
                       // 2^63 - 1 bytes is a hair below 2^43 megabytes.
                       BytesCase{kInt64Max, "8796093022208"}, BytesCase{kInt64Min, "-8796093022208"},
                       BytesCase{1024 * kGiB, "1048576"}));
@@ -73,16 +72,18 @@ INSTANTIATE_TEST_SUITE_P(
                       GigabytesCase{-1, ",", "-0,0"}, GigabytesCase{-(kGiB + kGiB / 2), ",", "-1,5"},
                       GigabytesCase{-10 * kGiB, ",", "-10"}, GigabytesCase{100000 * kGiB, ",", "100000"},
                       // Rounding to 15 significant digits carries into the whole part first.
-                      GigabytesCase{10000000 * kGiB - 4, ",", "10000000"},
-                      GigabytesCase{kInt64Max, ",", "8589934592"}, GigabytesCase{kInt64Min, ",", "-8589934592"}));
+                      GigabytesCase{10000000 * kGiB - 4, ",", "10000000"}, GigabytesCase{kInt64Max, ",", "8589934592"},
+                      GigabytesCase{kInt64Min, ",", "-8589934592"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    OtherSeparators, FormatGigabytesTable,
-    ::testing::Values(GigabytesCase{13915694039, ".", "12.9"}, GigabytesCase{kGiB + kGiB / 2, ".", "1.5"},
-                      GigabytesCase{10 * kGiB, ".", "10"}, GigabytesCase{kGiB / 20, ".", "0.0"},
-                      GigabytesCase{kGiB + kGiB / 2, "<>", "1<>5"}, GigabytesCase{10 * kGiB, "<>", "10"},
-                      GigabytesCase{-1, "\xA0", "-0\xA0"
-                                                "0"}));
+INSTANTIATE_TEST_SUITE_P(OtherSeparators, FormatGigabytesTable,
+                         ::testing::Values(GigabytesCase{13915694039, ".", "12.9"},
+                                           GigabytesCase{kGiB + kGiB / 2, ".", "1.5"},
+                                           GigabytesCase{10 * kGiB, ".", "10"}, GigabytesCase{kGiB / 20, ".", "0.0"},
+                                           GigabytesCase{kGiB + kGiB / 2, "<>", "1<>5"},
+                                           GigabytesCase{10 * kGiB, "<>", "10"},
+                                           GigabytesCase{-1, "\xA0",
+                                                         "-0\xA0"
+                                                         "0"}));
 
 class BuildReadingTextTest : public ::testing::Test {
 protected:

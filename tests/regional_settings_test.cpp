@@ -72,8 +72,7 @@ std::optional<std::string> RegionalSettingsTest::CommaLocale()
         }
     }
     compiled_ = std::make_unique<TempDir>();
-    const std::string command =
-        "localedef -i de_DE -f UTF-8 '" + compiled_->path() + "/de_DE.UTF-8' >/dev/null 2>&1";
+    const std::string command = "localedef -i de_DE -f UTF-8 '" + compiled_->path() + "/de_DE.UTF-8' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0 || !Exists(compiled_->path() + "/de_DE.UTF-8"))
         return std::nullopt;
     ::setenv("LOCPATH", compiled_->path().c_str(), 1);
@@ -155,9 +154,9 @@ protected:
                    "LC_CTYPE\ncopy \"ru_RU\"\nEND LC_CTYPE\n"
                    "LC_NUMERIC\ndecimal_point \"<U00B7>\"\nthousands_sep \"\"\ngrouping -1\nEND LC_NUMERIC\n");
         // -c: a locale of two categories is enough for the separator.
-        for (const char* command : {"localedef -i ps_AF -f UTF-8 '@/ps_AF.UTF-8'",
-                                    "localedef -c -i '@/middot' -f UTF-8 '@/middot.UTF-8'",
-                                    "localedef -c -i '@/middot' -f CP1251 '@/middot.CP1251'"}) {
+        for (const char* command :
+             {"localedef -i ps_AF -f UTF-8 '@/ps_AF.UTF-8'", "localedef -c -i '@/middot' -f UTF-8 '@/middot.UTF-8'",
+              "localedef -c -i '@/middot' -f CP1251 '@/middot.CP1251'"}) {
             std::string line = command;
             for (auto at = line.find('@'); at != std::string::npos; at = line.find('@'))
                 line.replace(at, 1, folder_->path());

@@ -25,17 +25,16 @@ struct Positions {
 
 std::ostream& operator<<(std::ostream& os, const Positions& p)
 {
-    return os << "{" << p.disk << "," << p.size << "," << p.style << "," << p.background << "," << p.color << "," << p.time
-              << "}";
+    return os << "{" << p.disk << "," << p.size << "," << p.style << "," << p.background << "," << p.color << ","
+              << p.time << "}";
 }
 
 class LoadBase : public SettingsTest {
 protected:
-
     Positions Selected() const
     {
-        return {lists.drive.ItemIndex(), lists.unit.ItemIndex(), lists.usedOrFree.ItemIndex(),
-                lists.background.ItemIndex(),  lists.textColour.ItemIndex(), lists.interval.ItemIndex()};
+        return {lists.drive.ItemIndex(),      lists.unit.ItemIndex(),       lists.usedOrFree.ItemIndex(),
+                lists.background.ItemIndex(), lists.textColour.ItemIndex(), lists.interval.ItemIndex()};
     }
 
     void ExpectDefaultsWritten()
@@ -140,23 +139,26 @@ TEST_P(UnreadableFiles, RestoreWhatTheyCanThenWriteTheDefaults)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, UnreadableFiles,
-    ::testing::Values(
-        DefaultsCase{"Empty", "", kDefaultPositions},
-        // Lone CRs: the whole file is one line in slot 1, slot 6 is empty.
-        DefaultsCase{"LoneCr", "G:\rGb\r" + kUsed + "\rRed\rNavy\r250\r", kDefaultPositions},
-        DefaultsCase{"CtrlZAtLineStart", "G:\r\nGb\r\n\x1A" + kUsed + "\r\nRed\r\nNavy\r\n250\r\n",
-                     Positions{4, 0, 1, 16, 15, 2}},
-        DefaultsCase{"CtrlZOnlyByte", "\x1A", kDefaultPositions},
-        // Lines 1 to 5 are restored; the lists keep them though the file now holds the defaults.
-        DefaultsCase{"FiveLines", "G:\r\nGb\r\n" + kUsed + "\r\nRed\r\nNavy\r\n", Positions{4, 0, 0, 13, 8, 2}},
-        DefaultsCase{"SixthLineLetters", "G:\r\nGb\r\n" + kUsed + "\r\nRed\r\nNavy\r\nfast\r\n",
-                     Positions{4, 0, 0, 13, 8, 2}},
-        DefaultsCase{"SixthLineEmpty", "G:\r\nGb\r\n" + kUsed + "\r\nRed\r\nNavy\r\n\r\n",
-                     Positions{4, 0, 0, 13, 8, 2}},
-        DefaultsCase{"SixthLineTrailingBlank", "G:\r\nGb\r\n" + kUsed + "\r\nRed\r\nNavy\r\n250 \r\n",
-                     Positions{4, 0, 0, 13, 8, 2}},
-        DefaultsCase{"CtrlZInsideSixthLine", "G:\r\nGb\r\n" + kUsed + "\r\nRed\r\nNavy\r\n25\x1A" "0\r\n",
-                     Positions{4, 0, 0, 13, 8, 2}}),
+    ::testing::Values(DefaultsCase{"Empty", "", kDefaultPositions},
+                      // Lone CRs: the whole file is one line in slot 1, slot 6 is empty.
+                      DefaultsCase{"LoneCr", "G:\rGb\r" + kUsed + "\rRed\rNavy\r250\r", kDefaultPositions},
+                      DefaultsCase{"CtrlZAtLineStart", "G:\r\nGb\r\n\x1A" + kUsed + "\r\nRed\r\nNavy\r\n250\r\n",
+                                   Positions{4, 0, 1, 16, 15, 2}},
+                      DefaultsCase{"CtrlZOnlyByte", "\x1A", kDefaultPositions},
+                      // Lines 1 to 5 are restored; the lists keep them though the file now holds the defaults.
+                      DefaultsCase{"FiveLines", "G:\r\nGb\r\n" + kUsed + "\r\nRed\r\nNavy\r\n",
+                                   Positions{4, 0, 0, 13, 8, 2}},
+                      DefaultsCase{"SixthLineLetters", "G:\r\nGb\r\n" + kUsed + "\r\nRed\r\nNavy\r\nfast\r\n",
+                                   Positions{4, 0, 0, 13, 8, 2}},
+                      DefaultsCase{"SixthLineEmpty", "G:\r\nGb\r\n" + kUsed + "\r\nRed\r\nNavy\r\n\r\n",
+                                   Positions{4, 0, 0, 13, 8, 2}},
+                      DefaultsCase{"SixthLineTrailingBlank", "G:\r\nGb\r\n" + kUsed + "\r\nRed\r\nNavy\r\n250 \r\n",
+                                   Positions{4, 0, 0, 13, 8, 2}},
+                      DefaultsCase{"CtrlZInsideSixthLine",
+                                   "G:\r\nGb\r\n" + kUsed +
+                                       "\r\nRed\r\nNavy\r\n25\x1A"
+                                       "0\r\n",
+                                   Positions{4, 0, 0, 13, 8, 2}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoadTest, LinesAfterTheSixthAreIgnoredAndASaveDropsThem)
@@ -352,7 +354,8 @@ TEST_F(LoadTest, RestoredFileComesBackAfterSavesOfEveryLine)
     WindowLists next;
     volumes.ClearCalls();
     ScanDrives(next.drive, volumes);
-    LoadSettings(File(), {next.drive, next.unit, next.usedOrFree, next.background, next.textColour, next.interval, timer});
+    LoadSettings(File(),
+                 {next.drive, next.unit, next.usedOrFree, next.background, next.textColour, next.interval, timer});
     EXPECT_EQ(next.drive.SelectedText(), "I:");
     EXPECT_EQ(next.unit.ItemIndex(), 0);
     EXPECT_EQ(next.usedOrFree.ItemIndex(), 0);

@@ -116,7 +116,8 @@ TEST_F(PlaceTest, RefusedFirstStartWritesTheDefaultsToTheOwnFileThenSavesAndRest
 
     WindowLists next;
     ScanDrives(next.drive, volumes);
-    LoadSettings({fs, kRoot}, {next.drive, next.unit, next.usedOrFree, next.background, next.textColour, next.interval, timer});
+    LoadSettings({fs, kRoot},
+                 {next.drive, next.unit, next.usedOrFree, next.background, next.textColour, next.interval, timer});
     EXPECT_EQ(next.unit.ItemIndex(), 0);
     EXPECT_EQ(next.interval.ItemIndex(), 3);
     EXPECT_EQ(timer.Interval(), 250u);
@@ -229,10 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      f.folders[kOwnFolder] = true;
                                  }},
                       // The first error is reported, not the own file's "Disk full".
-                      BothRefuse{"OwnWriteRunsOutOfSpace",
-                                 [](MemoryFileSystem& f) {
-                                     f.fullDiskFor = {kOwn};
-                                 }}),
+                      BothRefuse{"OwnWriteRunsOutOfSpace", [](MemoryFileSystem& f) { f.fullDiskFor = {kOwn}; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlaceTest, SaveRefusedAtBothPlacesShowsItsBoxAndLeavesTheRootAsItWas)

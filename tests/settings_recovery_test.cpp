@@ -21,10 +21,10 @@ namespace {
 // file of ours. The newest whole one comes back; every other one goes.
 struct LeftCase {
     const char* name;
-    const char* settingsFile;  // nullptr: missing
+    const char* settingsFile;                               // nullptr: missing
     std::vector<std::pair<std::string, std::string>> left;  // name suffix, bytes (written oldest first)
-    std::string expected;       // the settings file after the load
-    std::vector<std::string> staying = {};  // names beside it that are not ours
+    std::string expected;                                   // the settings file after the load
+    std::vector<std::string> staying = {};                  // names beside it that are not ours
 };
 
 const std::string kChosen = SixLines({"E:", "Gb", kUsed, "Red", "Navy", "250"});
@@ -63,7 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
         LeftCase{"NoLastLineEnd", nullptr, {{".x", kChosen.substr(0, kChosen.size() - 1)}}, kDefaultFileBytes},
         LeftCase{"HalfAFileGivesTheDefaults", nullptr, {{".x", "half a fi"}}, kDefaultFileBytes},
         LeftCase{"SevenLinesIsNoSaveOfOurs", nullptr, {{".x", kChosen + "\r\n"}}, kDefaultFileBytes},
-        LeftCase{"OnlyOurNamesAreTaken", nullptr, {{"york.lock", kChosen}}, kDefaultFileBytes,
+        LeftCase{"OnlyOurNamesAreTaken",
+                 nullptr,
+                 {{"york.lock", kChosen}},
+                 kDefaultFileBytes,
                  {"Marlune.log.newyork.lock"}},
         LeftCase{"PresentFileWins", "C:\r\nMb\r\n", {{".x", kChosen}}, kDefaultFileBytes}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -22,8 +22,9 @@ protected:
     {
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0], kSaveFailedMessage);
-        EXPECT_EQ(messages.shown[0], "\xCD\xE5\xEC\xEE\xE3\xF3 \xF1\xEE\xF5\xF0\xE0\xED\xE8\xF2\xFC "
-                                     "\xE8\xE7\xEC\xE5\xED\xE5\xED\xE8\xFF!");
+        EXPECT_EQ(messages.shown[0],
+                  "\xCD\xE5\xEC\xEE\xE3\xF3 \xF1\xEE\xF5\xF0\xE0\xED\xE8\xF2\xFC "
+                  "\xE8\xE7\xEC\xE5\xED\xE5\xED\xE8\xFF!");
     }
 };
 
@@ -44,14 +45,14 @@ TEST_P(EachLine, ReplacesOnlyItsOwnLine)
     ExpectOnlySettingsFile();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, EachLine,
-    ::testing::Values(LineCase{1, "H:", SixLines({"H:", "Mb", kFree, "Black", "Lime", "500"})},
-                      LineCase{2, "Gb", SixLines({"D:", "Gb", kFree, "Black", "Lime", "500"})},
-                      LineCase{3, kUsed, SixLines({"D:", "Mb", kUsed, "Black", "Lime", "500"})},
-                      LineCase{4, "background", SixLines({"D:", "Mb", kFree, "background", "Lime", "500"})},
-                      LineCase{5, "Teal", SixLines({"D:", "Mb", kFree, "Black", "Teal", "500"})},
-                      LineCase{6, "250", SixLines({"D:", "Mb", kFree, "Black", "Lime", "250"})}));
+INSTANTIATE_TEST_SUITE_P(Lines, EachLine,
+                         ::testing::Values(LineCase{1, "H:", SixLines({"H:", "Mb", kFree, "Black", "Lime", "500"})},
+                                           LineCase{2, "Gb", SixLines({"D:", "Gb", kFree, "Black", "Lime", "500"})},
+                                           LineCase{3, kUsed, SixLines({"D:", "Mb", kUsed, "Black", "Lime", "500"})},
+                                           LineCase{4, "background",
+                                                    SixLines({"D:", "Mb", kFree, "background", "Lime", "500"})},
+                                           LineCase{5, "Teal", SixLines({"D:", "Mb", kFree, "Black", "Teal", "500"})},
+                                           LineCase{6, "250", SixLines({"D:", "Mb", kFree, "Black", "Lime", "250"})}));
 
 TEST_F(SaveTest, WithoutNewTextTheLinesAreWrittenBackAsRead)
 {

@@ -56,9 +56,18 @@ INSTANTIATE_TEST_SUITE_P(
                       LinesCase{"Lf", "a\nb\n", {"a", "b"}}, LinesCase{"NoLastEnd", "a\r\nb", {"a", "b"}},
                       LinesCase{"LoneCrDropped", "a\rb\rc", {"abc"}}, LinesCase{"CrCrLf", "a\r\r\nb", {"a", "b"}},
                       LinesCase{"LfCr", "a\n\rb", {"a", "b"}}, LinesCase{"EmptyLines", "\r\n\n\r\n", {"", "", ""}},
-                      LinesCase{"OnlyCr", "\r", {""}}, LinesCase{"CtrlZAtStart", "\x1A" "abc", {}},
+                      LinesCase{"OnlyCr", "\r", {""}},
+                      LinesCase{"CtrlZAtStart",
+                                "\x1A"
+                                "abc",
+                                {}},
                       LinesCase{"CtrlZAfterLine", "a\r\n\x1A\r\nb", {"a"}},
-                      LinesCase{"CtrlZInLine", "a\x1A" "b\r\nc", {"a\x1A" "b", "c"}},
+                      LinesCase{"CtrlZInLine",
+                                "a\x1A"
+                                "b\r\nc",
+                                {"a\x1A"
+                                 "b",
+                                 "c"}},
                       LinesCase{"HighBytes", "\xD1\xE2\xEE\r\n\xFF", {"\xD1\xE2\xEE", "\xFF"}},
                       LinesCase{"NulKept", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
                       LinesCase{"CrAtBufferEdge", kCrAtBufferEdge, {std::string(127, 'a'), "b"}},
@@ -158,9 +167,9 @@ INSTANTIATE_TEST_SUITE_P(Codes, InOutMessages,
                          ::testing::Values(MessageCase{2, "File not found"}, MessageCase{3, "Invalid filename"},
                                            MessageCase{4, "Too many open files"}, MessageCase{5, "File access denied"},
                                            MessageCase{100, "Read beyond end of file"}, MessageCase{101, "Disk full"},
-                                           MessageCase{106, "Invalid numeric input"},
-                                           MessageCase{103, "I/O error 103"}, MessageCase{32, "I/O error 32"},
-                                           MessageCase{0, "I/O error 0"}, MessageCase{-1, "I/O error -1"},
+                                           MessageCase{106, "Invalid numeric input"}, MessageCase{103, "I/O error 103"},
+                                           MessageCase{32, "I/O error 32"}, MessageCase{0, "I/O error 0"},
+                                           MessageCase{-1, "I/O error -1"},
                                            MessageCase{2147483647, "I/O error 2147483647"}));
 
 struct ErrnoCase {
@@ -176,8 +185,8 @@ INSTANTIATE_TEST_SUITE_P(Errno, PosixCodes,
                          ::testing::Values(ErrnoCase{ENOENT, 2}, ErrnoCase{ENOTDIR, 3}, ErrnoCase{ENAMETOOLONG, 3},
                                            ErrnoCase{EMFILE, 4}, ErrnoCase{ENFILE, 4}, ErrnoCase{EACCES, 5},
                                            ErrnoCase{EPERM, 5}, ErrnoCase{EISDIR, 5}, ErrnoCase{EROFS, 5},
-                                           ErrnoCase{EWOULDBLOCK, 32}, ErrnoCase{ENOSPC, 101},
-                                           ErrnoCase{EDQUOT, 101}, ErrnoCase{EXDEV, EXDEV}));
+                                           ErrnoCase{EWOULDBLOCK, 32}, ErrnoCase{ENOSPC, 101}, ErrnoCase{EDQUOT, 101},
+                                           ErrnoCase{EXDEV, EXDEV}));
 
 }  // namespace
 }  // namespace marlune::testing

@@ -83,8 +83,7 @@ TEST(TickErrorGate, AReportThatCouldNotBeShownSilencesNoLaterFailure)
     // times the next failing tick is reported again.
     TickErrorGate gate;
     int attempts = 0;
-    EXPECT_THROW(gate.Run(FailingTick,
-                          TickErrorGate::Report([&](std::exception_ptr) {
+    EXPECT_THROW(gate.Run(FailingTick, TickErrorGate::Report([&](std::exception_ptr) {
                               ++attempts;
                               throw std::runtime_error("no box");
                           })),

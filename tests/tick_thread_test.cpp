@@ -70,7 +70,9 @@ TEST(TickThreadTest, FirstTickComesOneIntervalAfterTheRestartAndReadsWhatWasPubl
 {
     auto clock = MakePlatformTickClock();
     Seen seen;
-    TickThread ticker(*clock, [&](const TickInputs& in) { seen.Tick(in); }, [&](std::exception_ptr, TickErrorGate::Open) { seen.Report(); });
+    TickThread ticker(
+        *clock, [&](const TickInputs& in) { seen.Tick(in); },
+        [&](std::exception_ptr, TickErrorGate::Open) { seen.Report(); });
     ticker.Publish(Inputs("D:", 4));
     const auto restarted = std::chrono::steady_clock::now();
     ticker.Restart(30);
@@ -86,7 +88,9 @@ TEST(TickThreadTest, NothingTicksBeforeTheFirstRestart)
 {
     auto clock = MakePlatformTickClock();
     Seen seen;
-    TickThread ticker(*clock, [&](const TickInputs& in) { seen.Tick(in); }, [&](std::exception_ptr, TickErrorGate::Open) { seen.Report(); });
+    TickThread ticker(
+        *clock, [&](const TickInputs& in) { seen.Tick(in); },
+        [&](std::exception_ptr, TickErrorGate::Open) { seen.Report(); });
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(seen.Ticks(), 0u);
 }
@@ -95,7 +99,9 @@ TEST(TickThreadTest, EveryTickReadsTheLatestPublishedInputs)
 {
     auto clock = MakePlatformTickClock();
     Seen seen;
-    TickThread ticker(*clock, [&](const TickInputs& in) { seen.Tick(in); }, [&](std::exception_ptr, TickErrorGate::Open) { seen.Report(); });
+    TickThread ticker(
+        *clock, [&](const TickInputs& in) { seen.Tick(in); },
+        [&](std::exception_ptr, TickErrorGate::Open) { seen.Report(); });
     ticker.Publish(Inputs("C:", 0));
     ticker.Restart(2);
     ASSERT_TRUE(seen.WaitFor([](Seen& s) { return !s.inputs_.empty(); }));
@@ -111,7 +117,9 @@ TEST(TickThreadTest, IntervalZeroAndStopEndTheTicks)
 {
     auto clock = MakePlatformTickClock();
     Seen seen;
-    TickThread ticker(*clock, [&](const TickInputs& in) { seen.Tick(in); }, [&](std::exception_ptr, TickErrorGate::Open) { seen.Report(); });
+    TickThread ticker(
+        *clock, [&](const TickInputs& in) { seen.Tick(in); },
+        [&](std::exception_ptr, TickErrorGate::Open) { seen.Report(); });
     ticker.Restart(2);
     ASSERT_TRUE(seen.WaitFor([](Seen& s) { return s.inputs_.size() >= 3; }));
     ticker.Restart(0);

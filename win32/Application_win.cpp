@@ -49,10 +49,7 @@ public:
     }
 
 private:
-    void Set(HWND where)
-    {
-        ::SetWindowPos(main_, where, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    }
+    void Set(HWND where) { ::SetWindowPos(main_, where, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); }
     HWND main_;
     int& depth_;
 };
@@ -61,19 +58,13 @@ private:
 int WithoutActivation(int showCommand)
 {
     switch (showCommand) {
-    case SW_SHOWNORMAL:
-        return SW_SHOWNOACTIVATE;
-    case SW_SHOW:
-        return SW_SHOWNA;
-    default:
-        return showCommand;  // maximizing activates whatever is asked
+    case SW_SHOWNORMAL: return SW_SHOWNOACTIVATE;
+    case SW_SHOW: return SW_SHOWNA;
+    default: return showCommand;  // maximizing activates whatever is asked
     }
 }
 
-void Raise(HWND window)
-{
-    ::SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-}
+void Raise(HWND window) { ::SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); }
 
 }  // namespace
 
@@ -229,9 +220,7 @@ LRESULT Application::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         if (::GetActiveWindow() == hwnd_ && !::IsIconic(hwnd_))
             ActivateFront();
         return 0;
-    case kShowRequest:
-        BringToFront();
-        return 0;
+    case kShowRequest: BringToFront(); return 0;
     case WM_SYSCOMMAND:
         // A restore from the taskbar also while a box keeps this window
         // disabled (the system would ignore it then): the box comes up in
@@ -250,8 +239,7 @@ LRESULT Application::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         if (main_)
             ::PostMessageW(main_, WM_CLOSE, 0, 0);
         return 0;
-    default:
-        return ::DefWindowProcW(hwnd_, msg, wParam, lParam);
+    default: return ::DefWindowProcW(hwnd_, msg, wParam, lParam);
     }
 }
 

@@ -57,5 +57,4 @@ private:
     int modalDepth_ = 0;
 };
 
-
 }  // namespace marlune::win

@@ -75,10 +75,7 @@ void ComboBox::Append(const std::string& text)
     texts_.push_back(std::move(stored));
 }
 
-std::int32_t ComboBox::ItemIndex() const
-{
-    return static_cast<std::int32_t>(Ask(CB_GETCURSEL, 0, 0));
-}
+std::int32_t ComboBox::ItemIndex() const { return static_cast<std::int32_t>(Ask(CB_GETCURSEL, 0, 0)); }
 
 void ComboBox::SetItemIndex(std::int32_t index)
 {
@@ -152,25 +149,20 @@ bool ComboBox::OnEditKey(UINT msg, WPARAM key)
             if (ApplyKeyOutcome(*this, ArrowStep(*this, key == VK_DOWN ? 1 : -1)))
                 Select();
             return true;
-        case VK_DELETE:
-            ApplyKeyOutcome(*this, DeleteForward(*this));
-            return true;
+        case VK_DELETE: ApplyKeyOutcome(*this, DeleteForward(*this)); return true;
         case VK_RETURN:
         case VK_ESCAPE:
             if (Dropped())
                 ::SendMessageW(combo_, CB_SHOWDROPDOWN, FALSE, 0);
             return true;
-        default:
-            return false;
+        default: return false;
         }
     }
 
     // WM_CHAR
     const wchar_t ch = static_cast<wchar_t>(key);
     switch (ch) {
-    case L'\b':
-        ApplyKeyOutcome(*this, Backspace(*this));
-        return true;
+    case L'\b': ApplyKeyOutcome(*this, Backspace(*this)); return true;
     case L'\r':
     case L'\x1b':
     case L'\t':
@@ -178,8 +170,7 @@ bool ComboBox::OnEditKey(UINT msg, WPARAM key)
     case 0x18:  // Ctrl+X
     case 0x1a:  // Ctrl+Z
         return true;
-    default:
-        break;
+    default: break;
     }
     if (ch < L' ')
         return false;  // Ctrl+C, Ctrl+A and the like change nothing
@@ -219,8 +210,7 @@ LRESULT CALLBACK ComboBox::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
             // Text may only change through the completion rules, which keep
             // the selection and the edit field in step.
             return 0;
-        default:
-            break;
+        default: break;
         }
     } catch (...) {
         ::MessageBeep(MB_ICONERROR);

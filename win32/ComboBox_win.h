@@ -47,7 +47,11 @@ private:
     bool Dropped() const;
     // A read-only query answered by the control itself, past the subclasses.
     LRESULT Ask(UINT msg, WPARAM wParam, LPARAM lParam) const;
-    void Select() { if (onSelect_) onSelect_(); }
+    void Select()
+    {
+        if (onSelect_)
+            onSelect_();
+    }
 
     HWND combo_ = nullptr;
     HWND edit_ = nullptr;

@@ -139,8 +139,8 @@ void MainForm::BuildControls(int dpi)
         }
         case ControlKind::Label: {
             const SIZE size = TextSize(labelFont_.get(), text);  // as large as its text
-            HWND label = ::CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
-                                           x, y, size.cx, size.cy, hwnd_, nullptr, instance_, nullptr);
+            HWND label = ::CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, x,
+                                           y, size.cx, size.cy, hwnd_, nullptr, instance_, nullptr);
             SetFont(label, labelFont_);
             if (labelCount < labels_.size())
                 labels_[labelCount++] = label;
@@ -236,8 +236,7 @@ LRESULT MainForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORSTATIC:
-        return ControlColour(msg, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_CTLCOLORSTATIC: return ControlColour(msg, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
 
     case WM_SETCURSOR: {
         // The pointing hand over a list's frame and arrow and over the button;
@@ -268,9 +267,7 @@ LRESULT MainForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return ::DefWindowProcW(hwnd_, msg, wParam, lParam);
 
-    case WM_CLOSE:
-        ::DestroyWindow(hwnd_);
-        return 0;
+    case WM_CLOSE: ::DestroyWindow(hwnd_); return 0;
 
     case WM_DESTROY:
         Stop();
@@ -278,8 +275,7 @@ LRESULT MainForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         ::PostQuitMessage(0);
         return 0;
 
-    default:
-        return ::DefWindowProcW(hwnd_, msg, wParam, lParam);
+    default: return ::DefWindowProcW(hwnd_, msg, wParam, lParam);
     }
 }
 

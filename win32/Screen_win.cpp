@@ -63,10 +63,7 @@ private:
 
 }  // namespace
 
-WindowsScreen::WindowsScreen()
-{
-    fontHeight_ = static_cast<int>(std::lround(kOverlayPoints * ScreenDpi() / 72.0));
-}
+WindowsScreen::WindowsScreen() { fontHeight_ = static_cast<int>(std::lround(kOverlayPoints * ScreenDpi() / 72.0)); }
 
 std::unique_ptr<ScreenSurface> WindowsScreen::Acquire() { return std::make_unique<WindowsSurface>(fontHeight_); }
 

@@ -22,10 +22,12 @@ TEST_F(E2E, AboutShowsTheVersionAboveTheWindowAndGivesTheTopBack) {
   EXPECT_FALSE(IsTopmost(m.form())) << "the main window stays on top of its own box";
   // Ticks go on while the box is open.
   WipeOverlayArea();
-  EXPECT_TRUE(WaitForOverlay(GetSysColor(COLOR_BACKGROUND), RGB(0, 255, 0))) << "no tick painted while the box was open";
+  EXPECT_TRUE(WaitForOverlay(GetSysColor(COLOR_BACKGROUND), RGB(0, 255, 0)))
+      << "no tick painted while the box was open";
   KeyTap(VK_RETURN);
   EXPECT_TRUE(WaitUntil([&] { return !FindBox(m.pid()); }, 3s)) << "Enter did not close the box";
-  EXPECT_TRUE(WaitUntil([&] { return IsTopmost(m.form()); }, 2s)) << "the main window did not get its place on top back";
+  EXPECT_TRUE(WaitUntil([&] { return IsTopmost(m.form()); }, 2s))
+      << "the main window did not get its place on top back";
   EXPECT_TRUE(m.running());
 }
 
@@ -70,8 +72,9 @@ TEST_F(E2E, FailedSaveIsReportedAndDoesNotRecreateTheFile) {
   ASSERT_TRUE(box) << "no message for a failed save";
   Snapshot("save-failed-box");
   EXPECT_EQ(Narrow(box->caption), "Marlune");
-  EXPECT_EQ(box->text, L"\x041D\x0435\x043C\x043E\x0433\x0443 \x0441\x043E\x0445\x0440\x0430\x043D\x0438\x0442\x044C "
-                       L"\x0438\x0437\x043C\x0435\x043D\x0435\x043D\x0438\x044F!")
+  EXPECT_EQ(box->text,
+            L"\x041D\x0435\x043C\x043E\x0433\x0443 \x0441\x043E\x0445\x0440\x0430\x043D\x0438\x0442\x044C "
+            L"\x0438\x0437\x043C\x0435\x043D\x0435\x043D\x0438\x044F!")
       << Narrow(box->text);
   EXPECT_FALSE(box->hasIcon);
   EXPECT_FALSE(IsTopmost(m.form()));

@@ -77,17 +77,33 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"DiskByClick", DriveList, Way::Click, 1, {}, 1, "E:", 1},
         ChoiceCase{"SizeByClick", UnitList, Way::Click, 0, {}, 2, "Gb", 0},
         ChoiceCase{"StyleByClick", UsedOrFreeList, Way::Click, 0, {}, 3, kUsed1251, 0},
-        ChoiceCase{"BackgroundByClick", BackgroundList, Way::Click, 4, {}, 4, "Yellow", 4, "background", RGB(255, 255, 0)},
+        ChoiceCase{
+            "BackgroundByClick", BackgroundList, Way::Click, 4, {}, 4, "Yellow", 4, "background", RGB(255, 255, 0)},
         ChoiceCase{"BackgroundBgByScrolledClick", BackgroundList, Way::Click, 16, {}, 4, "background", 16, "White"},
-        ChoiceCase{"BackgroundBgByEightDownKeys", BackgroundList, Way::Keys, 0,
-                   {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN}, 4, "background", 16,
+        ChoiceCase{"BackgroundBgByEightDownKeys",
+                   BackgroundList,
+                   Way::Keys,
+                   0,
+                   {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN},
+                   4,
+                   "background",
+                   16,
                    "Navy"},
-        ChoiceCase{"TextColourByTwoUpKeys", TextColourList, Way::Keys, 0, {VK_UP, VK_UP}, 5, "Red", 13, "background",
-                   CLR_INVALID, RGB(255, 0, 0)},
+        ChoiceCase{"TextColourByTwoUpKeys",
+                   TextColourList,
+                   Way::Keys,
+                   0,
+                   {VK_UP, VK_UP},
+                   5,
+                   "Red",
+                   13,
+                   "background",
+                   CLR_INVALID,
+                   RGB(255, 0, 0)},
         ChoiceCase{"TimeByClick", IntervalList, Way::Click, 3, {}, 6, "250", 3},
         ChoiceCase{"TimeByDownKey", IntervalList, Way::Keys, 0, {VK_DOWN}, 6, "250", 3},
-        ChoiceCase{"SizeByUpKeyInOpenListThenEnter", UnitList, Way::KeysWithListOpen, 0, {VK_UP, VK_RETURN}, 2, "Gb",
-                   0}),
+        ChoiceCase{
+            "SizeByUpKeyInOpenListThenEnter", UnitList, Way::KeysWithListOpen, 0, {VK_UP, VK_RETURN}, 2, "Gb", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct TypingCase {
@@ -222,7 +238,8 @@ TEST_F(E2E, TabMovesTheFocusInTabOrder) {
     KeyTap(VK_TAB);
     order.push_back(focused());
   }
-  EXPECT_EQ(order, (std::vector<int>{UnitList, UsedOrFreeList, BackgroundList, IntervalList, TextColourList, AboutButton, DriveList}));
+  EXPECT_EQ(order, (std::vector<int>{UnitList, UsedOrFreeList, BackgroundList, IntervalList, TextColourList,
+                                     AboutButton, DriveList}));
 }
 
 // From the very first start every list saves its choice at once: the lists

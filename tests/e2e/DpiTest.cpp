@@ -29,8 +29,9 @@ TEST_F(E2E, DpiScalesTheWindowAndItsControlsTogether) {
 
   const struct {
     int id, left, top, width;
-  } designed[] = {{DriveList, 16, 16, 41},  {UnitList, 64, 16, 41},  {UsedOrFreeList, 112, 16, 81}, {BackgroundList, 16, 65, 65},
-                  {IntervalList, 144, 65, 49}, {TextColourList, 16, 81, 65}, {AboutButton, 0, 108, 209}};
+  } designed[] = {{DriveList, 16, 16, 41},      {UnitList, 64, 16, 41},      {UsedOrFreeList, 112, 16, 81},
+                  {BackgroundList, 16, 65, 65}, {IntervalList, 144, 65, 49}, {TextColourList, 16, 81, 65},
+                  {AboutButton, 0, 108, 209}};
   for (const auto& d : designed) {
     SCOPED_TRACE("control " + std::to_string(d.id));
     RECT r = WindowRect(m.control(d.id));

@@ -90,8 +90,8 @@ class E2E : public ::testing::Test {
     const int x = OverlayX();
     const int h = OverlayFont().cellHeight;
     return "overlay corner " + ColourName(Pixel(x, kOverlayY)) + ", " +
-           std::to_string(CountPixels(text, x, kOverlayY, x + 87, kOverlayY + h)) + " pixels of " +
-           ColourName(text) + " in the box";
+           std::to_string(CountPixels(text, x, kOverlayY, x + 87, kOverlayY + h)) + " pixels of " + ColourName(text) +
+           " in the box";
   }
 
   std::unique_ptr<Marlune> running_;

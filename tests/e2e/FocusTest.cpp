@@ -11,7 +11,8 @@ namespace {
 // The shown settings window is in front with the keyboard in `control`.
 void ExpectKeyboardIn(Marlune& m, HWND control) {
   EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == m.form(); }, 3s))
-      << "the settings window is not in front; visible windows:\n" << DescribeWindows();
+      << "the settings window is not in front; visible windows:\n"
+      << DescribeWindows();
   const HWND want = ClassOf(control) == L"ComboBox" ? EditOf(control) : control;
   EXPECT_TRUE(WaitUntil([&] { return FocusOf(m.tid()) == want; }, 3s))
       << "the keyboard is in a window of class " << Narrow(ClassOf(FocusOf(m.tid())));
@@ -115,9 +116,9 @@ TEST_P(BoxInFrontTest, BringsTheBoxUpInFrontOfTheWindow) {
   auto box = WaitForBox(m.pid(), 5s);
   ASSERT_TRUE(box) << "no box opened";
   cover = std::make_unique<Notepad>(SW_SHOWMAXIMIZED);
-  ASSERT_TRUE(
-      WaitUntil([&] { return cover->HasKeyboard() && TopLevelAtCentreOf(box->hwnd) == cover->window(); }, 5s))
-      << "notepad does not cover the box; visible windows:\n" << DescribeWindows();
+  ASSERT_TRUE(WaitUntil([&] { return cover->HasKeyboard() && TopLevelAtCentreOf(box->hwnd) == cover->window(); }, 5s))
+      << "notepad does not cover the box; visible windows:\n"
+      << DescribeWindows();
   Settle(500);  // notepad's own maximizing is over
 
   if (param.way == BringUp::SecondStart) {
@@ -129,7 +130,8 @@ TEST_P(BoxInFrontTest, BringsTheBoxUpInFrontOfTheWindow) {
   ASSERT_TRUE(m.WaitForFormVisible(3s)) << "the window was not shown";
   EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == box->hwnd && IsChild(box->hwnd, FocusOf(m.tid())); }, 3s))
       << "the box is not the foreground window with the keyboard (in a window of class "
-      << Narrow(ClassOf(FocusOf(m.tid()))) << "); visible windows:\n" << DescribeWindows();
+      << Narrow(ClassOf(FocusOf(m.tid()))) << "); visible windows:\n"
+      << DescribeWindows();
   // Box over window over the other program, and the box is what shows at its place.
   EXPECT_TRUE(WaitUntil(
       [&] {
@@ -137,8 +139,9 @@ TEST_P(BoxInFrontTest, BringsTheBoxUpInFrontOfTheWindow) {
                TopLevelAtCentreOf(box->hwnd) == box->hwnd;
       },
       2s))
-      << "not the box over the settings window over notepad (box still a window " << IsWindow(box->hwnd)
-      << ", visible " << IsWindowVisible(box->hwnd) << "); visible windows, top first:\n" << DescribeWindows();
+      << "not the box over the settings window over notepad (box still a window " << IsWindow(box->hwnd) << ", visible "
+      << IsWindowVisible(box->hwnd) << "); visible windows, top first:\n"
+      << DescribeWindows();
   Snapshot((std::string("box-in-front-") + param.name).c_str());
 
   // The box has the keyboard: Enter closes it, and the window is ours again.
@@ -151,13 +154,13 @@ TEST_P(BoxInFrontTest, BringsTheBoxUpInFrontOfTheWindow) {
 
 void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boxes, BoxInFrontTest,
-    ::testing::Values(BoxCase{OpenBox::About, BringUp::SecondStart, "AboutSecondStart"},
-                      BoxCase{OpenBox::StartError, BringUp::SecondStart, "StartErrorSecondStart"},
-                      BoxCase{OpenBox::About, BringUp::TaskbarClick, "AboutTaskbarClick"},
-                      BoxCase{OpenBox::StartError, BringUp::TaskbarClick, "StartErrorTaskbarClick"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Boxes, BoxInFrontTest,
+                         ::testing::Values(BoxCase{OpenBox::About, BringUp::SecondStart, "AboutSecondStart"},
+                                           BoxCase{OpenBox::StartError, BringUp::SecondStart, "StartErrorSecondStart"},
+                                           BoxCase{OpenBox::About, BringUp::TaskbarClick, "AboutTaskbarClick"},
+                                           BoxCase{OpenBox::StartError, BringUp::TaskbarClick,
+                                                   "StartErrorTaskbarClick"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e

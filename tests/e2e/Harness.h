@@ -28,11 +28,19 @@ inline const wchar_t kFormClass[] = L"MarluneForm";
 #define E2E_WIDEN(text) E2E_WIDEN_(text)
 inline const wchar_t kFormCaption[] = L"Marlune   (v" E2E_WIDEN(MARLUNE_VERSION) L")";
 inline const wchar_t kTitle[] = L"Marlune";
-enum ControlId : int { DriveList = 101, UnitList = 102, UsedOrFreeList = 103, BackgroundList = 104, IntervalList = 105, TextColourList = 106, AboutButton = 107 };
+enum ControlId : int {
+  DriveList = 101,
+  UnitList = 102,
+  UsedOrFreeList = 103,
+  BackgroundList = 104,
+  IntervalList = 105,
+  TextColourList = 106,
+  AboutButton = 107
+};
 
 // The two Cyrillic style entries, as the file holds them and as the lists show them.
-inline const Bytes kUsed1251 = "\xC7\xE0\xED\xFF\xF2\xEE";                  // Занято
-inline const Bytes kFree1251 = "\xD1\xE2\xEE\xE1\xEE\xE4\xED\xEE";          // Свободно
+inline const Bytes kUsed1251 = "\xC7\xE0\xED\xFF\xF2\xEE";          // Занято
+inline const Bytes kFree1251 = "\xD1\xE2\xEE\xE1\xEE\xE4\xED\xEE";  // Свободно
 inline const wchar_t kUsedW[] = L"\x0417\x0430\x043D\x044F\x0442\x043E";
 inline const wchar_t kFreeW[] = L"\x0421\x0432\x043E\x0431\x043E\x0434\x043D\x043E";
 

@@ -110,9 +110,7 @@ Notepad::~Notepad() {
 
 std::wstring Notepad::Text() const { return edit_ ? TextOf(edit_) : std::wstring(); }
 
-bool Notepad::HasKeyboard() const {
-  return edit_ && GetForegroundWindow() == window_ && FocusOf(thread_) == edit_;
-}
+bool Notepad::HasKeyboard() const { return edit_ && GetForegroundWindow() == window_ && FocusOf(thread_) == edit_; }
 
 bool Notepad::TakesTyping() {
   if (!WaitUntil([&] { return HasKeyboard(); }, std::chrono::seconds(5))) return false;

@@ -53,9 +53,7 @@ Marlune::Marlune(const LaunchOptions& options) {
 
 Marlune::~Marlune() { Kill(); }
 
-bool Marlune::running() const {
-  return process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
-}
+bool Marlune::running() const { return process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
 
 bool Marlune::WaitForExit(std::chrono::milliseconds timeout) const {
   return process_ && WaitForSingleObject(process_.get(), static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;

@@ -48,9 +48,7 @@ std::wstring ProgramPathOf(const wchar_t* variable, const wchar_t* fallback) {
 }
 std::wstring ReferencePath() { return ProgramPathOf(L"MARLUNE_REFERENCE", L"C:\\e2e\\marlune_reference.exe"); }
 std::wstring FullTickPath() { return ProgramPathOf(L"MARLUNE_FULLTICK", L"C:\\e2e\\marlune_fulltick.exe"); }
-std::wstring SameWindowsPath() {
-  return ProgramPathOf(L"MARLUNE_SAMEWINDOWS", L"C:\\e2e\\marlune_samewindows.exe");
-}
+std::wstring SameWindowsPath() { return ProgramPathOf(L"MARLUNE_SAMEWINDOWS", L"C:\\e2e\\marlune_samewindows.exe"); }
 
 struct Reference {
   PROCESS_INFORMATION pi{};
@@ -193,11 +191,13 @@ int Soak(int argc, char** argv) {
   delta("resident kB (host)", first.second.rssKb, last.second.rssKb);
   delta("anonymous kB (host)", first.second.anonKb, last.second.anonKb);
   delta("open descriptors (host)", first.second.fds, last.second.fds);
-  std::printf("(Wine answers the API figures of another process with what it has; zeros mean it has none.\n"
-              " GetGuiResources is a stub under Wine, so GDI and USER object counts are not shown.\n"
-              " The tick count is elapsed time times the rate the reference program really got from the same\n"
-              " 1 ms SetTimer; the CPU per tick above is a cross-check that Marlune ticks at that rate.)\n");
-  std::printf("boxes seen: %d; reading at the end: %s\n", boxes, overlayOk ? "right (desktop box, Lime text)" : "WRONG");
+  std::printf(
+      "(Wine answers the API figures of another process with what it has; zeros mean it has none.\n"
+      " GetGuiResources is a stub under Wine, so GDI and USER object counts are not shown.\n"
+      " The tick count is elapsed time times the rate the reference program really got from the same\n"
+      " 1 ms SetTimer; the CPU per tick above is a cross-check that Marlune ticks at that rate.)\n");
+  std::printf("boxes seen: %d; reading at the end: %s\n", boxes,
+              overlayOk ? "right (desktop box, Lime text)" : "WRONG");
   return boxes == 0 && overlayOk ? 0 : 1;
 }
 
@@ -273,8 +273,9 @@ int Bench(int argc, char** argv) {
   std::vector<double> perTick[kPrograms], ratioPaint, ratioFull, ratioSame;
   std::printf("interval %d ms; %d rounds, each program alone for %.0f s a round after %.1f s of start-up\n", interval,
               rounds, seconds, kWarmUpMs / 1000.0);
-  std::printf("CPU per tick by the host's accounting (/proc/<pid>/task/*/schedstat; Wine's GetProcessTimes has\n"
-              "no figures for other processes):\n");
+  std::printf(
+      "CPU per tick by the host's accounting (/proc/<pid>/task/*/schedstat; Wine's GetProcessTimes has\n"
+      "no figures for other processes):\n");
   std::printf("%6s %14s %14s %14s %14s   %s\n", "round", "Marlune.exe", "paint-only", "full-tick", "same-windows",
               "ratios to paint-only, full-tick, same-windows");
   for (int r = 0; r < rounds; ++r) {
@@ -299,8 +300,10 @@ int Bench(int argc, char** argv) {
                 ratioFull.back(), ratioSame.back(), got[0].rate, got[1].rate, got[2].rate, got[3].rate);
   }
   const double m = Median(perTick[0]), p = Median(perTick[1]), f = Median(perTick[2]), w = Median(perTick[3]);
-  std::printf("median per tick: Marlune.exe %.1f us, paint-only reference %.1f us, full-tick reference %.1f us,"
-              " same-windows reference %.1f us\n", m, p, f, w);
+  std::printf(
+      "median per tick: Marlune.exe %.1f us, paint-only reference %.1f us, full-tick reference %.1f us,"
+      " same-windows reference %.1f us\n",
+      m, p, f, w);
   std::printf("ratio Marlune / paint-only reference: %.2f (median of the rounds' ratios %.2f)\n", m / p,
               Median(ratioPaint));
   std::printf("ratio Marlune / full-tick reference:  %.2f (median of the rounds' ratios %.2f)\n", m / f,

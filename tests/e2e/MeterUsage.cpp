@@ -65,8 +65,8 @@ double HostCpuSeconds(const std::wstring& dir) {
 // does not give for another process.
 long long ListedHandleCount(DWORD pid) {
   using Query = NTSTATUS(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
-  static const auto query =
-      reinterpret_cast<Query>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll"), "NtQuerySystemInformation")));
+  static const auto query = reinterpret_cast<Query>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll"), "NtQuerySystemInformation")));
   if (!query) return -1;
   std::string buf(1 << 20, '\0');
   ULONG len = 0;

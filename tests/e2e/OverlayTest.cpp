@@ -127,12 +127,12 @@ TEST_P(OverlayColours, PaintsTheReadingInTheChosenColours) {
 
 INSTANTIATE_TEST_SUITE_P(
     Colours, OverlayColours,
-    ::testing::Values(
-        OverlayCase{"DesktopAndLime", "background", "Lime", false, CLR_INVALID, RGB(0, 255, 0), true},
-        OverlayCase{"NavyAndYellow", "Navy", "Yellow", false, RGB(0, 0, 128), RGB(255, 255, 0), false},
-        OverlayCase{"WhiteAndBlack", "White", "Black", false, RGB(255, 255, 255), RGB(0, 0, 0), false},
-        OverlayCase{"MaroonAndAquaUsed", "Maroon", "Aqua", true, RGB(128, 0, 0), RGB(0, 255, 255), false},
-        OverlayCase{"TealAndFuchsia", "Teal", "Fuchsia", false, RGB(0, 128, 128), RGB(255, 0, 255), false}),
+    ::testing::Values(OverlayCase{"DesktopAndLime", "background", "Lime", false, CLR_INVALID, RGB(0, 255, 0), true},
+                      OverlayCase{"NavyAndYellow", "Navy", "Yellow", false, RGB(0, 0, 128), RGB(255, 255, 0), false},
+                      OverlayCase{"WhiteAndBlack", "White", "Black", false, RGB(255, 255, 255), RGB(0, 0, 0), false},
+                      OverlayCase{"MaroonAndAquaUsed", "Maroon", "Aqua", true, RGB(128, 0, 0), RGB(0, 255, 255), false},
+                      OverlayCase{"TealAndFuchsia", "Teal", "Fuchsia", false, RGB(0, 128, 128), RGB(255, 0, 255),
+                                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Lines the load does not recognise leave their lists without a selection:
@@ -166,8 +166,8 @@ TEST_F(E2E, ReadsTheDriveOfLineOne) {
   WriteSettings(With(DefaultLines(), 1, fixed->drive));
   Marlune& m = Start();
   ASSERT_TRUE(m.running());
-  EXPECT_TRUE(
-      WaitUntil([&] { return Narrow(ItemText(m.control(DriveList), CurSel(m.control(DriveList)))) == fixed->drive; }, 2s));
+  EXPECT_TRUE(WaitUntil(
+      [&] { return Narrow(ItemText(m.control(DriveList), CurSel(m.control(DriveList)))) == fixed->drive; }, 2s));
   EXPECT_TRUE(WaitForReading(fixed->Reading(false), RGB(0, 255, 0), GetSysColor(COLOR_BACKGROUND)))
       << MismatchNote(fixed->Reading(false), RGB(0, 255, 0), GetSysColor(COLOR_BACKGROUND));
 }

@@ -37,8 +37,8 @@ std::string Names(const std::vector<std::wstring>& names) {
 std::string AccessList(const std::wstring& path) {
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR sd = nullptr;
-  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
-                            nullptr, &sd) != ERROR_SUCCESS)
+  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                            &sd) != ERROR_SUCCESS)
     return "<unreadable>";
   LPWSTR text = nullptr;
   std::string out = "<unconvertible>";
@@ -141,7 +141,8 @@ TEST_F(SafeSave, MissingFileComesBackFromTheNewestWholeTemporary) {
   SetAge(prefix + L".Newer890", 30);
   Marlune& m = Start();
   EXPECT_TRUE(WaitUntil([&] { return CurSel(m.control(UnitList)) == 0 && CurSel(m.control(IntervalList)) == 1; }, 5s))
-      << "the start shows UnitList " << CurSel(m.control(UnitList)) << ", IntervalList " << CurSel(m.control(IntervalList));
+      << "the start shows UnitList " << CurSel(m.control(UnitList)) << ", IntervalList "
+      << CurSel(m.control(IntervalList));
   EXPECT_EQ(Settings(), SettingsText(newest));
   EXPECT_TRUE(Temporaries(kSettingsPath).empty()) << "left beside the file: " << Names(Temporaries(kSettingsPath));
   Settle(300);

@@ -59,8 +59,10 @@ TEST_F(SettingsPlace, RefusedRootSendsTheFirstStartTheSavesAndTheRestartToTheUse
   const Bytes saved = Own();
   const auto savedAt = LastWriteTime(UserSettingsPath());
   Marlune& next = Start();
-  EXPECT_TRUE(WaitUntil([&] { return CurSel(next.control(UnitList)) == 0 && CurSel(next.control(IntervalList)) == 1; }, 5s))
-      << "the next start shows UnitList " << CurSel(next.control(UnitList)) << ", IntervalList " << CurSel(next.control(IntervalList));
+  EXPECT_TRUE(
+      WaitUntil([&] { return CurSel(next.control(UnitList)) == 0 && CurSel(next.control(IntervalList)) == 1; }, 5s))
+      << "the next start shows UnitList " << CurSel(next.control(UnitList)) << ", IntervalList "
+      << CurSel(next.control(IntervalList));
   Settle(500);
   EXPECT_FALSE(FindBox(next.pid()));
   EXPECT_EQ(Own(), saved);
@@ -97,8 +99,9 @@ TEST_F(SettingsPlace, ReadOnlyFileSurvivesASaveByteForByteWithTheSavesMessage) {
   ASSERT_TRUE(PickEntry(m.control(UnitList), m.pid(), 0));
   auto box = WaitForBox(m.pid(), 3s);
   ASSERT_TRUE(box) << "no message for the refused save";
-  EXPECT_EQ(box->text, L"\x041D\x0435\x043C\x043E\x0433\x0443 \x0441\x043E\x0445\x0440\x0430\x043D\x0438\x0442\x044C "
-                       L"\x0438\x0437\x043C\x0435\x043D\x0435\x043D\x0438\x044F!")
+  EXPECT_EQ(box->text,
+            L"\x041D\x0435\x043C\x043E\x0433\x0443 \x0441\x043E\x0445\x0440\x0430\x043D\x0438\x0442\x044C "
+            L"\x0438\x0437\x043C\x0435\x043D\x0435\x043D\x0438\x044F!")
       << Narrow(box->text);
   EXPECT_FALSE(box->hasIcon);
   KeyTap(VK_RETURN);

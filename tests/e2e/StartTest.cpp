@@ -28,7 +28,7 @@ TEST_F(E2E, FirstStartSelectsTheDefaultEntries) {
     int id;
     int index;
     const wchar_t* text;
-  } lists[] = {{DriveList, 0, L"C:"},  {UnitList, 1, L"Mb"},    {UsedOrFreeList, 1, kFreeW},
+  } lists[] = {{DriveList, 0, L"C:"},       {UnitList, 1, L"Mb"},          {UsedOrFreeList, 1, kFreeW},
                {BackgroundList, 16, L"BG"}, {TextColourList, 15, L"Lime"}, {IntervalList, 2, L"500"}};
   for (const auto& l : lists) {
     SCOPED_TRACE("control " + std::to_string(l.id));
@@ -47,7 +47,8 @@ TEST_F(E2E, DefaultFileAtTheNextStartSelectsItsEntriesAndIsNotWritten) {
   const struct {
     int id;
     int index;
-  } expected[] = {{DriveList, 0}, {UnitList, 1}, {UsedOrFreeList, 1}, {BackgroundList, 16}, {TextColourList, 15}, {IntervalList, 2}};
+  } expected[] = {{DriveList, 0},       {UnitList, 1},        {UsedOrFreeList, 1},
+                  {BackgroundList, 16}, {TextColourList, 15}, {IntervalList, 2}};
   for (const auto& e : expected) {
     SCOPED_TRACE("control " + std::to_string(e.id));
     EXPECT_TRUE(WaitUntil([&] { return CurSel(m.control(e.id)) == e.index; }, 2s))
@@ -90,18 +91,15 @@ TEST_F(E2E, ListsHoldTheirEntries) {
       if (GetDiskFreeSpaceExW(root.c_str(), &avail, &total, nullptr) && avail.QuadPart > 0)
         drives.push_back(std::wstring(1, d) + L":");
   }
-  const std::vector<std::wstring> colours = {L"White", L"Black", L"Fuchsia", L"Maroon", L"Yellow", L"Purple",
+  const std::vector<std::wstring> colours = {L"White", L"Black",  L"Fuchsia", L"Maroon", L"Yellow", L"Purple",
                                              L"Green", L"Silver", L"Navy",    L"Aqua",   L"Olive",  L"Gray",
                                              L"Teal",  L"Red",    L"Blue",    L"Lime",   L"BG"};
   const struct {
     int id;
     std::vector<std::wstring> entries;
-  } lists[] = {{DriveList, drives},
-               {UnitList, {L"Gb", L"Mb"}},
-               {UsedOrFreeList, {kUsedW, kFreeW}},
-               {BackgroundList, colours},
-               {TextColourList, colours},
-               {IntervalList, {L"1000", L"750", L"500", L"250", L"100"}}};
+  } lists[] = {
+      {DriveList, drives},       {UnitList, {L"Gb", L"Mb"}}, {UsedOrFreeList, {kUsedW, kFreeW}},
+      {BackgroundList, colours}, {TextColourList, colours},  {IntervalList, {L"1000", L"750", L"500", L"250", L"100"}}};
   for (const auto& l : lists) {
     SCOPED_TRACE("control " + std::to_string(l.id));
     HWND combo = m.control(l.id);
@@ -137,13 +135,16 @@ TEST_P(TitleTest, ComesFromTheExecutableName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, TitleTest,
-                         ::testing::Values(std::make_pair(L"TOOL.EXE", "Tool"), std::make_pair(L"meter.old.exe", "meter"),
+                         ::testing::Values(std::make_pair(L"TOOL.EXE", "Tool"),
+                                           std::make_pair(L"meter.old.exe", "meter"),
                                            std::make_pair(L"mARLUNE.exe", "marlune")),
                          [](const auto& info) { return std::string(info.param.second); });
 
 enum class RestoreBy { TaskbarClick, SysCommand };
 
-void PrintTo(RestoreBy way, std::ostream* os) { *os << (way == RestoreBy::TaskbarClick ? "TaskbarClick" : "SysCommand"); }
+void PrintTo(RestoreBy way, std::ostream* os) {
+  *os << (way == RestoreBy::TaskbarClick ? "TaskbarClick" : "SysCommand");
+}
 
 class RestoreTest : public E2E, public ::testing::WithParamInterface<RestoreBy> {};
 
@@ -239,16 +240,20 @@ TEST_P(CloseTest, EndsTheProcessWritingNothing) {
   EXPECT_TRUE(m.WaitForExit(5s)) << "Marlune.exe is still running";
   EXPECT_EQ(Settings(), SettingsText(lines));
   EXPECT_TRUE(SameTime(LastWriteTime(kSettingsPath), before)) << "the settings file was written on the way out";
-  EXPECT_TRUE(OverlayShows(RGB(0, 0, 128), RGB(0, 255, 0))) << "the last reading was erased: " << DescribeOverlay(RGB(0, 255, 0));
+  EXPECT_TRUE(OverlayShows(RGB(0, 0, 128), RGB(0, 255, 0)))
+      << "the last reading was erased: " << DescribeOverlay(RGB(0, 255, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CloseTest,
                          ::testing::Values(CloseBy::MessageWhileHidden, CloseBy::CloseButton, CloseBy::AltF4),
                          [](const auto& info) {
                            switch (info.param) {
-                             case CloseBy::MessageWhileHidden: return "MessageWhileHidden";
-                             case CloseBy::CloseButton: return "CloseButton";
-                             default: return "AltF4";
+                             case CloseBy::MessageWhileHidden:
+                               return "MessageWhileHidden";
+                             case CloseBy::CloseButton:
+                               return "CloseButton";
+                             default:
+                               return "AltF4";
                            }
                          });
 

@@ -19,13 +19,20 @@ using marlune::testing::TypingCase;
 
 int ControlOf(ListId list) {
   switch (list) {
-    case ListId::Drive: return DriveList;
-    case ListId::Unit: return UnitList;
-    case ListId::UsedOrFree: return UsedOrFreeList;
-    case ListId::Background: return BackgroundList;
-    case ListId::TextColour: return TextColourList;
-    case ListId::Interval: return IntervalList;
-    case ListId::None: break;
+    case ListId::Drive:
+      return DriveList;
+    case ListId::Unit:
+      return UnitList;
+    case ListId::UsedOrFree:
+      return UsedOrFreeList;
+    case ListId::Background:
+      return BackgroundList;
+    case ListId::TextColour:
+      return TextColourList;
+    case ListId::Interval:
+      return IntervalList;
+    case ListId::None:
+      break;
   }
   return 0;
 }

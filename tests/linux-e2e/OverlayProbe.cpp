@@ -30,8 +30,8 @@
 
 namespace {
 
-using marlune::ScreenSurface;
 using marlune::Colour;
+using marlune::ScreenSurface;
 
 // Moves the paint steps from (width - 87, 7) to the chosen place.
 class ShiftedSurface final : public ScreenSurface {
@@ -52,7 +52,10 @@ private:
 class ShiftedScreen final : public marlune::Screen {
 public:
     ShiftedScreen(marlune::qt::OverlayScreen& real, int x, int y) : real_(real), x_(x), y_(y) {}
-    std::unique_ptr<ScreenSurface> Acquire() override { return std::make_unique<ShiftedSurface>(real_.Acquire(), x_, y_); }
+    std::unique_ptr<ScreenSurface> Acquire() override
+    {
+        return std::make_unique<ShiftedSurface>(real_.Acquire(), x_, y_);
+    }
     Colour SystemColourValue(marlune::SystemColourId id) const override { return real_.SystemColourValue(id); }
 
 private:

@@ -35,7 +35,7 @@ int main(int argc, char** argv)
 
     const int tfd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
     struct itimerspec period = {{interval / 1000, (interval % 1000) * 1000000L},
-                              {interval / 1000, (interval % 1000) * 1000000L}};
+                                {interval / 1000, (interval % 1000) * 1000000L}};
     timerfd_settime(tfd, 0, &period, NULL);
     const uint32_t above = XCB_STACK_MODE_ABOVE;
     for (;;) {

@@ -98,7 +98,10 @@ void BoxesTest::failedSaveIsReported()
     QTest::keyClick(&f.List(ListId::Unit), Qt::Key_Up);
 
     QVERIFY(seen.seen);
-    QCOMPARE(seen.text, ToQString("\xCD\xE5\xEC\xEE\xE3\xF3 \xF1\xEE\xF5\xF0\xE0\xED\xE8\xF2\xFC \xE8\xE7\xEC\xE5\xED\xE5\xED\xE8\xFF!"));
+    QCOMPARE(
+        seen.text,
+        ToQString(
+            "\xCD\xE5\xEC\xEE\xE3\xF3 \xF1\xEE\xF5\xF0\xE0\xED\xE8\xF2\xFC \xE8\xE7\xEC\xE5\xED\xE5\xED\xE8\xFF!"));
     QCOMPARE(seen.icon, QMessageBox::NoIcon);
     QCOMPARE(seen.buttons, QStringList{"OK"});
     QCOMPARE(f.List(ListId::Unit).currentIndex(), 0);  // the choice itself stands

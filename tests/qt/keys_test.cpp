@@ -80,10 +80,10 @@ void KeysTest::keys_data()
 
     // The shared cases, as the in-memory lists also run them.
     for (const TypingCase& c : kTypingCases) {
-        QTest::newRow(c.name) << c.list << int(c.startIndex) << Cyr(c.startText) << int(c.selStart)
-                              << int(c.selLength) << Cyr(c.keys) << int(c.index) << Cyr(c.text)
-                              << int(c.highlightStart) << int(c.highlightLength)
-                              << (c.saved ? SettingsLineOf(c.list) : 0) << QByteArray(c.saved ? c.saved : "");
+        QTest::newRow(c.name) << c.list << int(c.startIndex) << Cyr(c.startText) << int(c.selStart) << int(c.selLength)
+                              << Cyr(c.keys) << int(c.index) << Cyr(c.text) << int(c.highlightStart)
+                              << int(c.highlightLength) << (c.saved ? SettingsLineOf(c.list) : 0)
+                              << QByteArray(c.saved ? c.saved : "");
     }
     // Only a window's list meets a character outside the code page.
     // clang-format off

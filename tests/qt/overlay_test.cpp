@@ -77,8 +77,8 @@ public:
     {
         const auto g = Geometry(w);
         FrameImage image;
-        xcb_get_image_reply_t* r =
-            xcb_get_image_reply(c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0, g.width, g.height, ~0u), nullptr);
+        xcb_get_image_reply_t* r = xcb_get_image_reply(
+            c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0, g.width, g.height, ~0u), nullptr);
         if (!r)
             return image;
         image.width = g.width;
@@ -131,8 +131,8 @@ void OverlayTest::windowStaysOutOfTheWay()
     QVERIFY(w != 0);
     XView x;
     QVERIFY(x.Ok());
-    xcb_get_window_attributes_reply_t* a =
-        xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), w), nullptr);
+    xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(
+        x.get(), xcb_get_window_attributes(x.get(), w), nullptr);
     QVERIFY(a);
     const bool overrideRedirect = a->override_redirect, viewable = a->map_state == XCB_MAP_STATE_VIEWABLE;
     std::free(a);
@@ -146,8 +146,8 @@ void OverlayTest::windowStaysOutOfTheWay()
     QCOMPARE(int(g.width), width);
     QCOMPARE(int(g.height), screen.Glyphs().CellHeight());
     // Clicks fall through: the input shape is empty.
-    xcb_shape_get_rectangles_reply_t* input =
-        xcb_shape_get_rectangles_reply(x.get(), xcb_shape_get_rectangles(x.get(), w, XCB_SHAPE_SK_INPUT), nullptr);
+    xcb_shape_get_rectangles_reply_t* input = xcb_shape_get_rectangles_reply(
+        x.get(), xcb_shape_get_rectangles(x.get(), w, XCB_SHAPE_SK_INPUT), nullptr);
     QVERIFY(input);
     const int inputRects = input->rectangles_len;
     std::free(input);
@@ -269,7 +269,7 @@ void OverlayTest::frameThatDidNotReachTheScreenIsDrawnAtTheNextTick()
     // A display number nobody serves yet: the first tick cannot reach it.
     QProcess probe;
     probe.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                                        QStringLiteral("tcp")});
+                                         QStringLiteral("tcp")});
     QVERIFY(probe.waitForReadyRead(10000));
     const QByteArray number = probe.readLine().trimmed();
     probe.terminate();
@@ -281,15 +281,15 @@ void OverlayTest::frameThatDidNotReachTheScreenIsDrawnAtTheNextTick()
     facts.available = true;
     facts.width = 640;
     screen.SetFacts(facts);
-    QVERIFY_THROWS_EXCEPTION(InvalidOperation,
-                             PaintTick(screen, 0, "C:` 77 mb", Rgb(255, 255, 0), Rgb(0, 0, 128)));
+    QVERIFY_THROWS_EXCEPTION(InvalidOperation, PaintTick(screen, 0, "C:` 77 mb", Rgb(255, 255, 0), Rgb(0, 0, 128)));
     QCOMPARE(screen.Draws(), 0);
 
     // The server comes; it says its number once it takes connections.
     QProcess server;
-    server.start(QStringLiteral("Xvfb"), {QString::fromStdString(display), QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                         QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24"),
-                                         QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    server.start(
+        QStringLiteral("Xvfb"),
+        {QString::fromStdString(display), QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+         QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     struct End {
         QProcess& p;
         ~End()
@@ -320,7 +320,8 @@ void OverlayTest::formTicksPaintTheReadingInTheChosenColours()
     QCOMPARE(reading.textRgb, Rgb(0, 255, 0));  // Lime
     // "BG": the desktop's colour, which the application palette stands for.
     const QColor window = QGuiApplication::palette().color(QPalette::Active, QPalette::Window);
-    QCOMPARE(reading.backRgb, Rgb(std::uint8_t(window.red()), std::uint8_t(window.green()), std::uint8_t(window.blue())));
+    QCOMPARE(reading.backRgb,
+             Rgb(std::uint8_t(window.red()), std::uint8_t(window.green()), std::uint8_t(window.blue())));
     for (const OverlayBox& box : frame.Boxes())
         QCOMPARE(box.backRgb, reading.backRgb);
     // What the server shows, drawn again from glyphs of the test's own: the

@@ -91,7 +91,7 @@ void StartTest::defaultsSelectTheDefaultEntries()
     const struct {
         ListId list;
         int index;
-    } expected[] = {{ListId::Drive, 0}, {ListId::Unit, 1}, {ListId::UsedOrFree, 1},
+    } expected[] = {{ListId::Drive, 0},       {ListId::Unit, 1},        {ListId::UsedOrFree, 1},
                     {ListId::Background, 16}, {ListId::TextColour, 15}, {ListId::Interval, 2}};
     for (const auto& e : expected)
         QCOMPARE(f.Model(e.list).ItemIndex(), e.index);

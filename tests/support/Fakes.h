@@ -169,7 +169,7 @@ public:
     std::map<std::string, File> files;
     std::map<std::string, bool> folders;  // path -> refuses new files (code 5)
     std::optional<std::string> userFolder;
-    bool refuseNewFolders = false;        // creating a folder fails with code 5
+    bool refuseNewFolders = false;  // creating a folder fails with code 5
     // Writes to the paths that start with one of these fail when their data
     // is written out, as on a full disk (a file's own name covers its
     // temporary files too).

@@ -18,7 +18,6 @@
 
 namespace marlune::testing {
 
-
 struct WindowLists {
     explicit WindowLists(std::size_t diskCapacity = 32767)
         : drive(Row(ListId::Drive), diskCapacity),
@@ -60,7 +59,10 @@ protected:
     void Save(int line, const std::optional<std::string>& text) { SaveSettingsLine(File(), line, text, messages); }
 
     SettingsFile File() { return {files, path}; }
-    SettingsTargets Targets() { return {lists.drive, lists.unit, lists.usedOrFree, lists.background, lists.textColour, lists.interval, timer}; }
+    SettingsTargets Targets()
+    {
+        return {lists.drive, lists.unit, lists.usedOrFree, lists.background, lists.textColour, lists.interval, timer};
+    }
 
     // Only the settings file itself: no temporary left beside it.
     void ExpectOnlySettingsFile() const;

@@ -24,10 +24,10 @@ struct TypingCase {
     const char* startText;
     std::size_t selStart, selLength;
     const char* keys;
-    std::int32_t index;       // afterwards
+    std::int32_t index;  // afterwards
     const char* text;
     std::size_t highlightStart, highlightLength;
-    const char* saved;        // what the list's line holds after the last choice; nullptr: no choice
+    const char* saved;  // what the list's line holds after the last choice; nullptr: no choice
 };
 
 // clang-format off

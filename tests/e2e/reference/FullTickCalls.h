@@ -27,7 +27,7 @@
 namespace yardstick {
 
 class FullTick {
-public:
+ public:
   explicit FullTick(bool used) : used_(used) {
     // The program declares itself DPI-aware in its manifest; the system's
     // answers then take the same path.
@@ -47,8 +47,9 @@ public:
       quantity = static_cast<long long>(freeToCaller.QuadPart);
     if (used_) {
       ULARGE_INTEGER freeAgain{}, size{};
-      const long long totalBytes =
-          GetDiskFreeSpaceExA("C:\\", &freeAgain, &size, nullptr) ? static_cast<long long>(size.QuadPart) : -1;
+      const long long totalBytes = GetDiskFreeSpaceExA("C:\\", &freeAgain, &size, nullptr)
+                                       ? static_cast<long long>(size.QuadPart)
+                                       : -1;
       quantity = totalBytes - quantity;
     }
     const std::string reading = Reading(quantity);
@@ -59,7 +60,7 @@ public:
 
   const long long& Ticks() const { return ticks_; }
 
-private:
+ private:
   static constexpr int kY = 37;
 
   // The text colour is Lime, or the desktop colour like the background.

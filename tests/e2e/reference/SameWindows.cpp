@@ -59,9 +59,17 @@ HWND BuildMainWindow(HINSTANCE instance, HWND owner) {
     DWORD style = WS_CHILD | WS_VISIBLE;
     int height = c.height;
     switch (c.kind) {
-      case marlune::ControlKind::GroupBox: cls = L"BUTTON"; style |= BS_GROUPBOX; break;
-      case marlune::ControlKind::Label: style |= SS_LEFT | SS_NOPREFIX; break;
-      case marlune::ControlKind::Button: cls = L"BUTTON"; style |= WS_TABSTOP | BS_PUSHBUTTON; break;
+      case marlune::ControlKind::GroupBox:
+        cls = L"BUTTON";
+        style |= BS_GROUPBOX;
+        break;
+      case marlune::ControlKind::Label:
+        style |= SS_LEFT | SS_NOPREFIX;
+        break;
+      case marlune::ControlKind::Button:
+        cls = L"BUTTON";
+        style |= WS_TABSTOP | BS_PUSHBUTTON;
+        break;
       case marlune::ControlKind::List:
         cls = L"COMBOBOX";
         style |= WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL;
@@ -85,10 +93,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
   Register(instance, L"SameWindowsApp", DefWindowProcW, nullptr);
   Register(instance, L"SameWindowsForm", MainProc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
-  HWND app = CreateWindowExW(0, L"SameWindowsApp", L"Marlune",
-                             WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MINIMIZE,
-                             GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr,
-                             nullptr, instance, nullptr);
+  HWND app = CreateWindowExW(
+      0, L"SameWindowsApp", L"Marlune", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MINIMIZE,
+      GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr, instance, nullptr);
   ShowWindow(app, SW_SHOWMINNOACTIVE);
   HWND main = BuildMainWindow(instance, app);
   SetTimer(main, kTimerId, static_cast<UINT>(args.interval), nullptr);
