@@ -7,8 +7,7 @@
 
 namespace marlune {
 
-MainWindow::MainWindow(const SettingsTargets& controls, WindowServices services)
-    : c_(controls), s_(std::move(services))
+MainWindow::MainWindow(const SettingsTargets& controls, WindowServices services) : c_(controls), s_(std::move(services))
 {
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The main window's behaviour: what each of its events does. The front end
 // owns the real window and controls and calls these handlers; it catches what
-// they throw at its event boundary and shows the error box.
+// they throw at its event boundary and shows the error box. The tick is no
+// event of this class: each front end runs the tick rules (app/TickRules)
+// with a painter of its own.
 
 #include <array>
 #include <optional>

@@ -76,18 +76,17 @@ TEST_P(OwnFolderRule, Judges)
     EXPECT_EQ(JudgeOwnFolder(place, kMe), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OwnFolderRule,
-    ::testing::Values(OwnCase{"Own0700", kMe, kDir | 0700, FolderTrust::Own},
-                      OwnCase{"Own0755", kMe, kDir | 0755, FolderTrust::Own},
-                      OwnCase{"OwnGroupWritable", kMe, kDir | 0770, FolderTrust::OpenToOthers},
-                      OwnCase{"OwnOtherWritable", kMe, kDir | 0707, FolderTrust::OpenToOthers},
-                      OwnCase{"OwnSticky", kMe, kDir | 01777, FolderTrust::OpenToOthers},
-                      OwnCase{"Root0700", 0, kDir | 0700, FolderTrust::OtherOwner},
-                      OwnCase{"Foreign0777", kOther, kDir | 0777, FolderTrust::OtherOwner},
-                      OwnCase{"Link", kMe, S_IFLNK | 0777, FolderTrust::Link},
-                      OwnCase{"ForeignFile", kOther, S_IFREG | 0666, FolderTrust::NotAFolder}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, OwnFolderRule,
+                         ::testing::Values(OwnCase{"Own0700", kMe, kDir | 0700, FolderTrust::Own},
+                                           OwnCase{"Own0755", kMe, kDir | 0755, FolderTrust::Own},
+                                           OwnCase{"OwnGroupWritable", kMe, kDir | 0770, FolderTrust::OpenToOthers},
+                                           OwnCase{"OwnOtherWritable", kMe, kDir | 0707, FolderTrust::OpenToOthers},
+                                           OwnCase{"OwnSticky", kMe, kDir | 01777, FolderTrust::OpenToOthers},
+                                           OwnCase{"Root0700", 0, kDir | 0700, FolderTrust::OtherOwner},
+                                           OwnCase{"Foreign0777", kOther, kDir | 0777, FolderTrust::OtherOwner},
+                                           OwnCase{"Link", kMe, S_IFLNK | 0777, FolderTrust::Link},
+                                           OwnCase{"ForeignFile", kOther, S_IFREG | 0666, FolderTrust::NotAFolder}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- real folders ----
 
