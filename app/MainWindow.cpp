@@ -1,16 +1,13 @@
 #include "app/MainWindow.h"
 
 #include "app/AppRules.h"
-#include "app/TickRules.h"
 #include "disk/ScanDrives.h"
-#include "overlay/Painter.h"
 #include "settings/ParseInteger.h"
 #include "settings/SettingsFile.h"
 
 namespace marlune {
 
-MainWindow::MainWindow(const SettingsTargets& controls, WindowServices services)
-    : c_(controls), s_(std::move(services)), painter_(s_.screen)
+MainWindow::MainWindow(const SettingsTargets& controls, WindowServices services) : c_(controls), s_(std::move(services))
 {
 }
 
@@ -21,12 +18,6 @@ void MainWindow::OnCreate()
 }
 
 void MainWindow::AppendPresentDrives() { ScanDrives(c_.drive, s_.drives); }
-
-void MainWindow::OnTick()
-{
-    RunTick(ReadTickInputs(c_.drive, c_.unit, c_.usedOrFree, c_.background, c_.textColour), painter_, s_.drives,
-            s_.regional);
-}
 
 void MainWindow::SetIntervalFromList()
 {

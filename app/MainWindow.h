@@ -1,7 +1,9 @@
 #pragma once
 // The main window's behaviour: what each of its events does. The front end
 // owns the real window and controls and calls these handlers; it catches what
-// they throw at its event boundary and shows the error box.
+// they throw at its event boundary and shows the error box. The tick is no
+// event of this class: each front end runs the tick rules (app/TickRules)
+// with a painter of its own.
 
 #include <array>
 #include <optional>
@@ -10,10 +12,7 @@
 #include "base/ComboList.h"
 #include "base/MessageDialog.h"
 #include "base/Timer.h"
-#include "disk/RegionalSettings.h"
 #include "disk/SpaceQuery.h"
-#include "overlay/Painter.h"
-#include "overlay/Screen.h"
 #include "settings/FileSystem.h"
 #include "settings/SettingsFile.h"
 
@@ -21,10 +20,8 @@ namespace marlune {
 
 struct WindowServices {
     const SpaceQuery& drives;
-    Screen& screen;
     FileSystem& files;
     MessageDialog& messages;
-    const RegionalSettings& regional;
     std::string settingsPath;
 };
 
@@ -35,7 +32,6 @@ public:
     MainWindow& operator=(const MainWindow&) = delete;
 
     void OnCreate();
-    void OnTick();
     void OnDriveChosen();
     void OnUnitChosen();
     void OnUsedOrFreeChosen();
@@ -46,15 +42,12 @@ public:
 
     void AppendPresentDrives();
 
-    const ReadingPainter& Painter() const noexcept { return painter_; }
-
 private:
     void SetIntervalFromList();
     void SaveLine(ListId id);
 
     SettingsTargets c_;
     WindowServices s_;
-    ReadingPainter painter_;
 };
 
 // Each list's OnSelect handler, in ListId order: drive, unit, used or free, background, text colour, interval.

@@ -1,9 +1,9 @@
 #pragma once
 // What one tick does, from the values it reads off the lists: erase the last
-// reading, then paint the new one. The main window's own tick and a tick
-// running on a thread of its own (from a published copy of the lists) share
-// these rules; the painter that remembers the last reading's length belongs
-// to whoever ticks.
+// reading, then paint the new one. The tick on the window's thread (Windows,
+// straight from the lists) and the tick on a thread of its own (Linux, from a
+// published copy of the lists) share these rules; the painter that remembers
+// the last reading's length and width belongs to whoever ticks.
 
 #include <cstdint>
 #include <string>

@@ -16,8 +16,7 @@ WindowCore::WindowCore(const FrontEndPieces& pieces, PlatformServices services)
     const auto& l = pieces.lists;
     window_ = std::make_unique<MainWindow>(
         SettingsTargets{*l[0], *l[1], *l[2], *l[3], *l[4], *l[5], *timer_},
-        WindowServices{*services_.drives, pieces.screen, *services_.files, pieces.messages, *services_.regional,
-                       services_.settingsPath});
+        WindowServices{*services_.drives, *services_.files, pieces.messages, services_.settingsPath});
 }
 
 }  // namespace marlune

@@ -3,8 +3,10 @@
 // queries, files and regional settings, the refresh timer and the window's
 // behaviour over them, made in the one order that works, and the guard every
 // event runs under. A front end supplies only its own pieces: the lists, the
-// screen, the message box, the timer device, where errors are shown, and the
-// platform's services.
+// message box, the timer device, where errors are shown, and the platform's
+// services. The tick is the front end's own (who paints, on which thread,
+// and how its errors reach the box differ), over the drives and regional
+// settings kept here.
 
 #include <array>
 #include <exception>
@@ -13,7 +15,7 @@
 #include <string>
 
 #include "app/MainWindow.h"
-#include "app/TickErrorGate.h"
+#include "disk/RegionalSettings.h"
 
 namespace marlune {
 
@@ -26,7 +28,6 @@ struct PlatformServices {
 
 struct FrontEndPieces {
     std::array<ComboList*, 6> lists;  // in ListId order
-    Screen& screen;
     MessageDialog& messages;
     TimerDevice& timerDevice;
     std::function<void(std::exception_ptr)> showError;  // the error box
@@ -55,15 +56,11 @@ public:
         }
     }
 
-    // Runs one tick under the gate that keeps one tick error box open at a time.
-    void Tick(const std::function<void()>& tick) { tickErrors_.Run(tick, showError_); }
-
 private:
     std::function<void(std::exception_ptr)> showError_;
     PlatformServices services_;
     std::unique_ptr<Timer> timer_;
     std::unique_ptr<MainWindow> window_;
-    TickErrorGate tickErrors_;
 };
 
 }  // namespace marlune

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 
 #include "base/FileDescriptor_posix.h"
+#include "base/FolderTrust_posix.h"
 
 namespace marlune {
 
@@ -13,11 +14,13 @@ FolderTrust JudgeOwnFolder(const struct stat& place, uid_t uid) noexcept
         return FolderTrust::Link;
     if (!S_ISDIR(place.st_mode))
         return FolderTrust::NotAFolder;
+    // Stricter than the settings folders' rule, which root's folders pass:
+    // this one must be this user's own.
     if (place.st_uid != uid)
         return FolderTrust::OtherOwner;
-    if ((place.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return FolderTrust::OpenToOthers;
-    return FolderTrust::Own;
+    // Past those, all that rule can still refuse of a folder in use is a
+    // folder that its group or others may write, sticky or not.
+    return FolderFault({place.st_uid, place.st_mode}, uid, true) ? FolderTrust::OpenToOthers : FolderTrust::Own;
 }
 
 FolderTrust MakeOwnFolder(const std::string& path, uid_t uid)

@@ -1,5 +1,5 @@
 // What one tick costs with every seam in memory: the reading text alone and
-// the whole OnTick (erase, queries, draw). Figures only; the shortest
+// the whole tick as a front end runs it (the lists read, erase, queries, draw). Figures only; the shortest
 // interval a user can pick is 100 ms, so anything in microseconds is ample.
 
 #include <memory>
@@ -7,10 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/MainWindow.h"
 #include "app/ListModel.h"
-#include "base/MessageDialog.h"
-#include "base/Timer.h"
+#include "app/TickRules.h"
 #include "disk/ReadingText.h"
 #include "overlay/Painter.h"
 
@@ -56,36 +54,6 @@ public:
     std::size_t drawn = 0;
 };
 
-class NoTimer final : public TimerDevice {
-public:
-    void Start(std::uint32_t) override {}
-    void Stop() noexcept override {}
-};
-
-class NoFiles final : public FileSystem {
-public:
-    std::unique_ptr<RawFile> OpenRead(const std::string&) override { return nullptr; }
-    std::unique_ptr<InPlaceFile> OpenInPlace(const std::string&) override { return nullptr; }
-    TemporaryFile CreateTemporary(const std::string&) override { return {}; }
-    std::vector<LeftTemporary> LeftTemporaries(const std::string&) override { return {}; }
-    std::string WriteTarget(const std::string& path) override { return path; }
-    void Replace(const std::string&, const std::string&) override {}
-    void Remove(const std::string&) noexcept override {}
-    void CheckMayWrite(const std::string&) override {}
-    bool FileExists(const std::string&) noexcept override { return false; }
-    std::optional<std::string> UserSettingsFolder() override { return std::nullopt; }
-    void CreateFolder(const std::string&) override {}
-    std::string ChildPath(const std::string& folder, const std::string& name) const override
-    {
-        return folder + "/" + name;
-    }
-};
-
-class NoDialog final : public MessageDialog {
-public:
-    void ShowMessage(const std::string&) override {}
-};
-
 void BM_BuildReadingText(benchmark::State& state)
 {
     const MemoryVolumes volumes;
@@ -105,23 +73,18 @@ ListModel Make(ListId id) { return ListModel(Row(id)); }
 void BM_Tick(benchmark::State& state)
 {
     ListModel disk = Make(ListId::Drive), sizeList = Make(ListId::Unit), style = Make(ListId::UsedOrFree),
-              background = Make(ListId::Background), color = Make(ListId::TextColour), time = Make(ListId::Interval);
+              background = Make(ListId::Background), color = Make(ListId::TextColour);
     disk.SetItemIndex(0);
     sizeList.SetItemIndex(static_cast<std::int32_t>(state.range(0)));
     style.SetItemIndex(0);
     background.SetItemIndex(16);  // the desktop colour: a system-colour lookup per paint
     color.SetItemIndex(15);
-    NoTimer device;
-    Timer timer(device, 500);
     MemoryVolumes volumes;
     MemoryScreen screen;
-    NoFiles files;
-    NoDialog dialog;
     Comma comma;
-    MainWindow form({disk, sizeList, style, background, color, time, timer},
-                    {volumes, screen, files, dialog, comma, "unused"});
+    ReadingPainter painter(screen);
     for (auto _ : state)
-        form.OnTick();
+        RunTick(ReadTickInputs(disk, sizeList, style, background, color), painter, volumes, comma);
     benchmark::DoNotOptimize(screen.drawn);
     state.counters["chars_per_tick"] = benchmark::Counter(static_cast<double>(screen.drawn),
                                                           benchmark::Counter::kAvgIterations);

@@ -72,7 +72,6 @@ MainForm::MainForm(Boxes& boxes) : QWidget(nullptr, kWindowFlags), boxes_(boxes)
     TimerDevice& device = *tick_;
     core_ = std::make_unique<WindowCore>(
         FrontEndPieces{{models[0], models[1], models[2], models[3], models[4], models[5]},
-                       screen_,
                        boxes_,
                        device,
                        [this](std::exception_ptr error) { boxes_.ShowException(error); }},

@@ -6,6 +6,7 @@
 #include "base/Exceptions.h"
 #include "app/AppRules.h"
 #include "app/MainWindow.h"
+#include "app/TickRules.h"
 #include "tests/support/Lists.h"
 
 namespace marlune::testing {
@@ -13,15 +14,15 @@ namespace {
 
 const std::string kNormal = SixLines({"C:", "Mb", kFree, "Black", "Lime", "500"});
 
-// The main window over fake drives and screen, with its settings in a real
-// file. The machine has C:, D: and E:.
+// The main window over fake drives, with its settings in a real file (and a
+// screen for the tick that follows a choice). The machine has C:, D: and E:.
 class MainWindowTest : public SettingsTest {
 protected:
     explicit MainWindowTest(std::size_t diskCapacity = 32767)
         : lists2(diskCapacity),
           form({lists2.drive, lists2.unit, lists2.usedOrFree, lists2.background, lists2.textColour, lists2.interval,
                 timer},
-               {volumes, screen, files, messages, comma, path})
+               {volumes, files, messages, path})
     {
         for (DriveNumberT d = 3; d <= 5; ++d)
             volumes.Set(d, 100 * kGiB, kGiB);
@@ -233,7 +234,9 @@ TEST_F(MainWindowTest, FileDeletedWhileRunningIsNotCreatedAgain)
     EXPECT_EQ(messages.shown, (std::vector<std::string>{kSaveFailedMessage, kSaveFailedMessage}));
     ExpectDirectoryEmpty();
     // The choice shows at the next tick all the same.
-    form.OnTick();
+    ReadingPainter painter(screen);
+    RunTick(ReadTickInputs(lists2.drive, lists2.unit, lists2.usedOrFree, lists2.background, lists2.textColour), painter,
+            volumes, comma);
     ASSERT_EQ(screen.draws.size(), 1u);
     EXPECT_EQ(screen.draws[0].text, "C:` 1 gb");
     EXPECT_EQ(screen.draws[0].backRgb, Rgb(0, 0, 0));

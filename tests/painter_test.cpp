@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Exceptions.h"
-#include "app/MainWindow.h"
+#include "app/TickRules.h"
 #include "overlay/Painter.h"
 #include "overlay/Palette.h"
 #include "tests/support/Lists.h"
@@ -17,15 +17,13 @@ namespace {
 constexpr Colour kDesktop = 0x00336699u;
 constexpr Colour kWindowTextRgb = 0x00112233u;
 
-// A window ready to tick: C: is a 1 GB volume with 256 MB free, the screen
-// 1920 pixels wide. The settings file is never touched by a tick.
+// The lists ready to tick, as a front end ticks them: read off the lists,
+// then the tick rules with the painter that remembers the last reading. C:
+// is a 1 GB volume with 256 MB free, the screen 1920 pixels wide. The
+// settings file is never touched by a tick.
 class TickTest : public SettingsTest {
 protected:
-    TickTest()
-        : screen(&log),
-          ticking(&log),
-          form({lists.drive, lists.unit, lists.usedOrFree, lists.background, lists.textColour, lists.interval, timer},
-               {ticking, screen, files, messages, comma, path})
+    TickTest() : screen(&log), ticking(&log), painter(screen)
     {
         ticking.Set(3, kGiB, 256 * kMiB);
         screen.systemColours[SystemColourId::Desktop] = kDesktop;
@@ -41,17 +39,23 @@ protected:
         lists.textColour.SetItemIndex(color);
     }
 
+    void Tick()
+    {
+        RunTick(ReadTickInputs(lists.drive, lists.unit, lists.usedOrFree, lists.background, lists.textColour), painter,
+                ticking, comma);
+    }
+
     EventLog log;
     RecordingScreen screen;
     FakeVolumes ticking;
     FixedRegional comma{","};
-    MainWindow form;
+    ReadingPainter painter;
 };
 
 TEST_F(TickTest, FirstTickErasesNothingThenDrawsAtTopRight)
 {
     Select(0, 1, 1, 0, 1);  // C:, Mb, free, white on black
-    form.OnTick();
+    Tick();
     // The erase still takes and gives back the screen, but has nothing to paint.
     EXPECT_EQ(log, (EventLog{"acquire", "release", "query 3", "acquire", "measure C:` 256 mb", "draw C:` 256 mb",
                              "release"}));
@@ -60,20 +64,20 @@ TEST_F(TickTest, FirstTickErasesNothingThenDrawsAtTopRight)
     EXPECT_EQ(screen.draws[0].y, 7);
     EXPECT_EQ(screen.draws[0].textRgb, Rgb(0, 0, 0));
     EXPECT_EQ(screen.draws[0].backRgb, Rgb(255, 255, 255));
-    EXPECT_EQ(form.Painter().LastLength(), 10);
+    EXPECT_EQ(painter.LastLength(), 10);
     EXPECT_EQ(screen.acquired, screen.released);
 }
 
 TEST_F(TickTest, SecondTickErasesThePreviousLengthInTheBackgroundColour)
 {
     Select(0, 1, 0, 13, 15);  // C:, Mb, used, lime on red
-    form.OnTick();
+    Tick();
     lists.usedOrFree.SetItemIndex(1);
     ticking.Set(3, kGiB, 1024 * kMiB - 1);  // "C:` 1024 mb": longer than before
     screen.draws.clear();
     log.clear();
 
-    form.OnTick();
+    Tick();
     // One width asked for each string, on the hold that paints it.
     EXPECT_EQ(log, (EventLog{"acquire", "measure 0000000000", "draw 0000000000", "release", "query 3", "acquire",
                              "measure C:` 1024 mb", "draw C:` 1024 mb", "release"}));
@@ -87,15 +91,15 @@ TEST_F(TickTest, SecondTickErasesThePreviousLengthInTheBackgroundColour)
     EXPECT_EQ(screen.draws[1].backRgb, Rgb(255, 0, 0));
     // Eleven characters of 8 pixels do not fit in 87: the reading ends at the edge.
     EXPECT_EQ(screen.draws[1].x, 1920 - 88);
-    EXPECT_EQ(form.Painter().LastLength(), 11);
-    EXPECT_EQ(form.Painter().LastWidth(), 88);
+    EXPECT_EQ(painter.LastLength(), 11);
+    EXPECT_EQ(painter.LastWidth(), 88);
 }
 
 TEST_F(TickTest, NoColourSelectedGivesWhiteBackgroundAndWindowText)
 {
     Select(0, 1, 1, -1, -1);
-    form.OnTick();
-    form.OnTick();
+    Tick();
+    Tick();
     ASSERT_EQ(screen.draws.size(), 3u);
     EXPECT_EQ(screen.draws[1].text, "0000000000");
     EXPECT_EQ(screen.draws[1].textRgb, Rgb(255, 255, 255));
@@ -111,12 +115,12 @@ TEST_F(TickTest, NoColourSelectedGivesWhiteBackgroundAndWindowText)
 TEST_F(TickTest, DesktopBackgroundFollowsTheSystemAtEachPaint)
 {
     Select(0, 1, 1, 16, 15);  // lime on "BG"
-    form.OnTick();
+    Tick();
     ASSERT_EQ(screen.draws.size(), 1u);
     EXPECT_EQ(screen.draws[0].backRgb, kDesktop);
 
     screen.systemColours[SystemColourId::Desktop] = 0x00010203u;  // the user changes the desktop colour
-    form.OnTick();
+    Tick();
     ASSERT_EQ(screen.draws.size(), 3u);
     EXPECT_EQ(screen.draws[1].textRgb, 0x00010203u);  // the erase already sees it
     EXPECT_EQ(screen.draws[1].backRgb, 0x00010203u);
@@ -126,9 +130,9 @@ TEST_F(TickTest, DesktopBackgroundFollowsTheSystemAtEachPaint)
 TEST_F(TickTest, BackgroundChangedBetweenTicksIsUsedByTheErase)
 {
     Select(0, 1, 1, 4, 1);
-    form.OnTick();
+    Tick();
     lists.background.SetItemIndex(9);  // aqua
-    form.OnTick();
+    Tick();
     ASSERT_EQ(screen.draws.size(), 3u);
     EXPECT_EQ(screen.draws[1].backRgb, Rgb(0, 255, 255));
     EXPECT_EQ(screen.draws[1].textRgb, Rgb(0, 255, 255));
@@ -137,9 +141,9 @@ TEST_F(TickTest, BackgroundChangedBetweenTicksIsUsedByTheErase)
 TEST_F(TickTest, WidthChangeMovesBothStepsOfTheNextTick)
 {
     Select(0, 1, 1, 0, 1);
-    form.OnTick();
+    Tick();
     screen.width = 1024;
-    form.OnTick();
+    Tick();
     ASSERT_EQ(screen.draws.size(), 3u);
     EXPECT_EQ(screen.draws[0].x, 1920 - 87);
     EXPECT_EQ(screen.draws[1].x, 1024 - 87);
@@ -150,20 +154,20 @@ TEST_F(TickTest, ShorterTextIsDrawnOverTheLongerEraseBox)
 {
     Select(0, 1, 1, 0, 1);
     ticking.Set(3, kGiB, 1000 * kMiB);  // "C:` 1000 mb"
-    form.OnTick();
+    Tick();
     ticking.Set(3, kGiB, 5 * kMiB);  // "C:` 5 mb"
-    form.OnTick();
+    Tick();
     ASSERT_EQ(screen.draws.size(), 3u);
     EXPECT_EQ(screen.draws[1].text, std::string(11, '0'));
     EXPECT_EQ(screen.draws[2].text, "C:` 5 mb");
-    EXPECT_EQ(form.Painter().LastLength(), 8);
+    EXPECT_EQ(painter.LastLength(), 8);
 }
 
 TEST_F(TickTest, NoDriveSelectedReadsTheCurrentDirectorysDrive)
 {
     Select(-1, -1, -1, 0, 1);
     ticking.Set(0, 10 * kGiB, 7 * kMiB);
-    form.OnTick();
+    Tick();
     ASSERT_EQ(screen.draws.size(), 1u);
     EXPECT_EQ(screen.draws[0].text, "` 7 mb");
     EXPECT_EQ(ticking.Calls(), std::vector<DriveNumberT>{0});
@@ -173,37 +177,37 @@ TEST_F(TickTest, RefusedScreenInTheEraseEndsTheTickBeforeAnyQuery)
 {
     Select(0, 1, 1, 0, 1);
     ticking.Set(3, kGiB, 5 * kMiB);  // "C:` 5 mb"
-    form.OnTick();
+    Tick();
     ticking.Set(3, kGiB, 256 * kMiB);
     ticking.ClearCalls();
     screen.draws.clear();
     screen.failingAcquires = {3};
     try {
-        form.OnTick();
+        Tick();
         FAIL() << "no error";
     } catch (const InvalidOperation& e) {
         EXPECT_STREQ(e.what(), "Canvas does not allow drawing");
     }
-    EXPECT_EQ(form.Painter().LastLength(), 8);
+    EXPECT_EQ(painter.LastLength(), 8);
     EXPECT_TRUE(screen.draws.empty());
     EXPECT_TRUE(ticking.Calls().empty());
 
     // The next tick tries again and works.
-    form.OnTick();
+    Tick();
     EXPECT_EQ(screen.draws.size(), 2u);
-    EXPECT_EQ(form.Painter().LastLength(), 10);
+    EXPECT_EQ(painter.LastLength(), 10);
 }
 
 TEST_F(TickTest, RefusedScreenInTheDrawLeavesTheNewLengthSet)
 {
     Select(0, 1, 1, 0, 1);
     ticking.Set(3, kGiB, 5 * kMiB);  // "C:` 5 mb"
-    form.OnTick();
+    Tick();
     ticking.Set(3, kGiB, 256 * kMiB);
     screen.draws.clear();
     screen.failingAcquires = {4};
-    EXPECT_THROW(form.OnTick(), InvalidOperation);
-    EXPECT_EQ(form.Painter().LastLength(), 10);
+    EXPECT_THROW(Tick(), InvalidOperation);
+    EXPECT_EQ(painter.LastLength(), 10);
     ASSERT_EQ(screen.draws.size(), 1u);
     EXPECT_EQ(screen.draws[0].text, "00000000");
 }
@@ -211,9 +215,9 @@ TEST_F(TickTest, RefusedScreenInTheDrawLeavesTheNewLengthSet)
 TEST_F(TickTest, FailingDrawStillGivesTheScreenBack)
 {
     Select(0, 1, 1, 0, 1);
-    form.OnTick();
+    Tick();
     screen.drawThrows = true;
-    EXPECT_THROW(form.OnTick(), InvalidOperation);  // already in the erase
+    EXPECT_THROW(Tick(), InvalidOperation);  // already in the erase
     EXPECT_EQ(screen.acquired, 3);
     EXPECT_EQ(screen.released, 3);
 }
@@ -222,7 +226,7 @@ TEST_F(TickTest, ManyTicksGiveBackEveryHold)
 {
     Select(0, 0, 0, 16, 16);
     for (int i = 0; i < 50; ++i)
-        form.OnTick();
+        Tick();
     EXPECT_EQ(screen.acquired, 100);
     EXPECT_EQ(screen.released, 100);
 }
@@ -230,7 +234,7 @@ TEST_F(TickTest, ManyTicksGiveBackEveryHold)
 TEST_F(TickTest, TickTouchesNoSettingsFile)
 {
     Select(0, 1, 1, 0, 1);
-    form.OnTick();
+    Tick();
     ExpectDirectoryEmpty();
 }
 

@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "app/AppRules.h"
+#include "app/TickRules.h"
 #include "base/Exceptions.h"
 #include "app/WindowDescription.h"
 #include "win32/Resources_win.h"
@@ -95,11 +96,12 @@ void MainForm::Create()
 
     PlatformServices services{MakePlatformSpaceQuery(), MakePlatformFileSystem(), MakePlatformRegionalSettings(),
                               PlatformSettingsPath()};
+    drives_ = services.drives.get();  // the core keeps them where they are
+    regional_ = services.regional.get();
     TimerDevice& device = *this;
     MessageDialog& messages = *this;
     core_ = std::make_unique<WindowCore>(
         FrontEndPieces{{&lists_[0], &lists_[1], &lists_[2], &lists_[3], &lists_[4], &lists_[5]},
-                       screen_,
                        messages,
                        device,
                        [this](std::exception_ptr error) { app_.ShowException(error); }},
@@ -174,7 +176,14 @@ void MainForm::BuildControls(int dpi)
 
 void MainForm::Tick()
 {
-    core_->Tick([this] { core_->Window().OnTick(); });
+    auto list = [this](ListId id) -> const ComboBox& { return lists_[static_cast<std::size_t>(id)]; };
+    tickErrors_.Run(
+        [&] {
+            RunTick(ReadTickInputs(list(ListId::Drive), list(ListId::Unit), list(ListId::UsedOrFree),
+                                   list(ListId::Background), list(ListId::TextColour)),
+                    painter_, *drives_, *regional_);
+        },
+        TickErrorGate::Report([this](std::exception_ptr error) { app_.ShowException(error); }));
 }
 
 void MainForm::Start(std::uint32_t intervalMs)

@@ -2,6 +2,13 @@
 // The main window: the controls built from the window description, the
 // timer, and the wiring of every event to its handler, each guarded so an
 // error shows in the error box and the program goes on.
+//
+// What happens at a tick: WM_TIMER reaches HandleMessage on the window's
+// thread (also while a message or error box runs its own loop), and Tick runs
+// the core's tick rules (app/TickRules: erase, then reading) over the lists
+// with the painter here, which remembers the last reading's length and width,
+// against the screen here. An error that escapes passes the one tick error
+// gate (app/TickErrorGate), which lets one tick error box be open at a time.
 
 #include <windows.h>
 
@@ -11,10 +18,12 @@
 #include "win32/Application_win.h"
 #include "win32/BaseWindow_win.h"
 #include "win32/ComboBox_win.h"
+#include "app/TickErrorGate.h"
 #include "app/WindowCore.h"
 #include "win32/GdiGuards_win.h"
 #include "base/MessageDialog.h"
 #include "base/Timer.h"
+#include "overlay/Painter.h"
 #include "win32/Screen_win.h"
 
 namespace marlune::win {
@@ -52,7 +61,12 @@ private:
     Font windowFont_, listFont_, colourListFont_, labelFont_;
 
     WindowsScreen screen_;
+    ReadingPainter painter_{screen_};
+    TickErrorGate tickErrors_;
     std::unique_ptr<WindowCore> core_;
+    // What a tick reads besides the lists: the core owns them.
+    const SpaceQuery* drives_ = nullptr;
+    const RegionalSettings* regional_ = nullptr;
 
     HWND lastFocus_ = nullptr;
 };
