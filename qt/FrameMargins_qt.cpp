@@ -34,8 +34,8 @@ QMargins AnnouncedExtents(xcb_connection_t* c, xcb_window_t window)
         c, xcb_intern_atom(c, 1, static_cast<std::uint16_t>(std::strlen(kName)), kName), nullptr));
     if (!atom || atom.get()->atom == XCB_ATOM_NONE)
         return {};
-    const PropertyReply reply(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, window, atom.get()->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr));
+    const PropertyReply reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom.get()->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr));
     if (!reply || reply.get()->type != XCB_ATOM_CARDINAL || reply.get()->format != 32 ||
         xcb_get_property_value_length(reply.get()) != 4 * 4)
         return {};
