@@ -13,6 +13,7 @@
 
 #include "app/AppRules.h"
 #include "disk/DriveTable.h"
+#include "qt/FrameMargins_qt.h"
 #include "qt/ProgramIcon_qt.h"
 #include "qt/QtColour_qt.h"
 #include "qt/QtText_qt.h"
@@ -188,9 +189,14 @@ void MainForm::Centre()
     if (screen == nullptr)
         return;
     const QRect area = screen->geometry();
-    const QSize outer = frameGeometry().size();
+    // By the outer frame, as the manager has it even where Qt does not know
+    // it yet; so the client area's place is set, which move() reaches through
+    // the frame Qt believes in.
+    const QMargins frame = FrameMargins(*this);
+    const QSize outer = size().grownBy(frame);
     const WindowPlace place = CentredPlace(area.width(), area.height(), outer.width(), outer.height());
-    move(area.left() + place.left, area.top() + place.top);
+    const QPoint client = area.topLeft() + QPoint(place.left + frame.left(), place.top + frame.top());
+    move(client - (geometry().topLeft() - pos()));
 }
 
 void MainForm::changeEvent(QEvent* event)

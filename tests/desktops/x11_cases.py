@@ -53,6 +53,17 @@ def title_bar_problem(x, wid, behind):
     return None
 
 
+def off_centre(x, wid):
+    """How far the window's outer frame is from the centre of the screen
+    (None within a pixel)."""
+    (fx, fy, fw, fh), (left, right, top, bottom) = frame_of(x, wid)
+    want = (max(0, (WIDTH - fw) // 2), max(0, (HEIGHT - fh) // 2))
+    if abs(fx - want[0]) <= 1 and abs(fy - want[1]) <= 1:
+        return None
+    return (f"the first restore put the {fw}x{fh} frame (extents {left},{right},{top},{bottom}) at {fx},{fy}, "
+            f"centred is {want[0]},{want[1]}")
+
+
 def start_marlune(build, x, work):
     config, runtime = os.path.join(work, "config"), os.path.join(work, "runtime")
     os.makedirs(os.path.join(config, "marlune"))
@@ -124,6 +135,12 @@ def settings_window(build, desk, shots=None, name="x11"):
         (fx, fy, fw, fh), _ = frame_of(x, wid)
         if not (0 <= fx and fx + fw <= WIDTH and 0 <= fy and fy + fh <= HEIGHT):
             errors.append(f"the window is off the screen: {fw}x{fh} at {fx},{fy}")
+        # The first restore centres the outer frame, title bar included, on
+        # the screen; the manager may still be settling its frame a moment.
+        wait_until(lambda: off_centre(x, wid) is None, 3)
+        problem = off_centre(x, wid)
+        if problem:
+            errors.append(problem)
         if errors and shots:
             os.makedirs(shots, exist_ok=True)
             x.grab().save_ppm(os.path.join(shots, f"{name}.ppm"))
