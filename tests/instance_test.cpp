@@ -242,27 +242,40 @@ TEST(InstanceLockTest, TheFirstHoldsTheLockTheNextIsAnsweredAndTheEndLeavesNothi
     ASSERT_TRUE(next.lock);
 }
 
-TEST(InstanceLockTest, AStoppedCopyIsReportedWithItsPidEveryTimeNeverWaitedForLonger)
+// A child process that takes the lock and the socket first, then stops
+// itself (stop) or waits to be killed; -1 when it did not get them first.
+pid_t ForkRunningCopy(const Paths& p, bool stop)
 {
-    Paths p;
     int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
+    if (::pipe(ready) != 0)
+        return -1;
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
         ::close(ready[0]);
         InstanceClaim claim = InstanceClaim::Try(p.lock, p.socket);
         const char said = claim.outcome == Outcome::First ? 'y' : 'n';
         (void)!::write(ready[1], &said, 1);
-        ::raise(SIGSTOP);
+        if (stop)
+            ::raise(SIGSTOP);
         for (;;)
             ::pause();
     }
     ::close(ready[1]);
     char said = 0;
-    ASSERT_EQ(::read(ready[0], &said, 1), 1);
+    const bool first = child > 0 && ::read(ready[0], &said, 1) == 1 && said == 'y';
     ::close(ready[0]);
-    ASSERT_EQ(said, 'y');
+    if (!first && child > 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    return first ? child : -1;
+}
+
+TEST(InstanceLockTest, AStoppedCopyIsReportedWithItsPidEveryTimeNeverWaitedForLonger)
+{
+    Paths p;
+    const pid_t child = ForkRunningCopy(p, true);
+    ASSERT_GT(child, 0);
     // More than its queue holds: the later ones find the queue full.
     for (int start = 0; start < 12; ++start) {
         const auto t0 = Clock::now();
@@ -284,23 +297,8 @@ TEST(InstanceLockTest, AStoppedCopyIsReportedWithItsPidEveryTimeNeverWaitedForLo
 TEST(InstanceLockTest, ACopyKilledOutrightLeavesNothingThatStopsTheNextStart)
 {
     Paths p;
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
-        InstanceClaim claim = InstanceClaim::Try(p.lock, p.socket);
-        const char said = claim.outcome == Outcome::First ? 'y' : 'n';
-        (void)!::write(ready[1], &said, 1);
-        for (;;)
-            ::pause();
-    }
-    ::close(ready[1]);
-    char said = 0;
-    ASSERT_EQ(::read(ready[0], &said, 1), 1);
-    ::close(ready[0]);
-    ASSERT_EQ(said, 'y');
+    const pid_t child = ForkRunningCopy(p, false);
+    ASSERT_GT(child, 0);
     EXPECT_EQ(InstanceClaim::Try(p.lock, p.socket).outcome, Outcome::Running);
 
     ::kill(child, SIGKILL);
