@@ -22,10 +22,10 @@ constexpr char kTitle[] = "Marlune overlay";
 constexpr char kClass[] = "marlune\0Marlune";
 
 // The top byte of a 24-bit pixel is padding to X, but XWayland hands the
-// window's pixels to the compositor as they are, and weston blends that byte
-// as alpha: with zero there the reading is added to whatever lies beneath,
-// which shows as a white box over any window. A full byte is what the
-// toolkit's own images always carried.
+// window's pixels to the compositor as they are, and weston blends that
+// byte as alpha: with zero there it shows a white box where the reading
+// should be, over its background and over any window. A full byte is what
+// the toolkit's own images always carried.
 constexpr std::uint32_t kOpaque = 0xFF000000u;
 
 // A 32-bit little-endian pixel of a 24-bit TrueColor screen is what an RGB32

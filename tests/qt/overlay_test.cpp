@@ -198,9 +198,10 @@ void OverlayTest::serverShowsTheTicksPixelsAndTheEraseBoxBeyondTheReading()
 void OverlayTest::padByteOfEveryPixelIsFull()
 {
     // XWayland hands the window's 32-bit pixels to the compositor as they
-    // are, and weston blends their top byte as alpha: a zero there shows the
-    // windows beneath through the reading. Both a first frame and a changed,
-    // wider one (a new background of another size) must carry a full byte.
+    // are, and weston blends their top byte as alpha: zero there shows a
+    // white box instead of the reading.
+    // Both a first frame and a changed, wider one (a new background of
+    // another size) must carry a full byte.
     OverlayScreen screen;
     PaintTick(Ready(screen), 0, "C:` 9 mb", Rgb(0, 255, 0), Rgb(0, 0, 0));
     PaintTick(screen, 8, "C:` 1234567 mb", Rgb(255, 255, 255), Rgb(0, 0, 128));
