@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -20,8 +21,16 @@ namespace {
 constexpr char kTitle[] = "Marlune overlay";
 constexpr char kClass[] = "marlune\0Marlune";
 
+// The top byte of a 24-bit pixel is padding to X, but XWayland hands the
+// window's pixels to the compositor as they are, and weston blends that
+// byte as alpha: with zero there it shows a white box where the reading
+// should be, over its background and over any window. A full byte is what
+// the toolkit's own images always carried.
+constexpr std::uint32_t kOpaque = 0xFF000000u;
+
 // A 32-bit little-endian pixel of a 24-bit TrueColor screen is what an RGB32
-// image holds in memory, so the image goes to the server as it is.
+// image holds in memory, so the image goes to the server as it is, but for
+// its padding byte.
 bool TakesRgb32(const xcb_setup_t* setup, const xcb_screen_t* screen)
 {
     if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST || screen->root_depth != 24)
@@ -124,13 +133,17 @@ void XcbOverlay::PutImage(std::uint32_t pixmap, const FrameImage& image)
     // less the request's own header).
     const std::size_t limit = std::max<std::size_t>(xcb_get_maximum_request_length(c), 16) * 4 - 64;
     const int rowsPerRequest = std::max(1, static_cast<int>(limit / line));
+    std::vector<std::uint32_t> chunk;
     for (int y = 0; y < image.height; y += rowsPerRequest) {
         const int rows = std::min(rowsPerRequest, image.height - y);
-        const auto* first = reinterpret_cast<const std::uint8_t*>(
-            image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width));
+        const auto first = image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width;
+        chunk.assign(first, first + static_cast<std::ptrdiff_t>(rows) * image.width);
+        for (std::uint32_t& pixel : chunk)
+            pixel |= kOpaque;
         xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc_, static_cast<std::uint16_t>(image.width),
                       static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(y), 0, depth_,
-                      static_cast<std::uint32_t>(line * static_cast<std::size_t>(rows)), first);
+                      static_cast<std::uint32_t>(line * static_cast<std::size_t>(rows)),
+                      reinterpret_cast<const std::uint8_t*>(chunk.data()));
     }
 }
 

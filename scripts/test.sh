@@ -140,7 +140,7 @@ suite wine-e2e-192dpi env E2E_DPI=192 tests/e2e/run.sh build/win --gtest_filter=
 step "the Linux program on Xvfb with openbox (end to end)"
 suite linux-e2e tests/linux-e2e/run.sh build/native
 
-step "the Linux program under KWin, Xfce and openbox on Xvfb and under sway (scripts/desktops.sh --quick)"
+step "the Linux program under KWin, Xfce and openbox on Xvfb and under sway and weston (scripts/desktops.sh --quick)"
 suite desktops scripts/desktops.sh build/native --quick
 fi
 

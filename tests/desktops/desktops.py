@@ -27,9 +27,7 @@ DESKTOPS = [
     ("kwin-x11", x11_cases.run, True),
     ("kwin-x11-uncomposited", x11_cases.run, True),
     ("sway", wayland_cases.run, True),
-    # Out of the quick set while a window weston maximizes after the reading
-    # appeared covers it (this check fails there until that is mended).
-    ("weston", wayland_cases.run, False),
+    ("weston", wayland_cases.run, True),
     ("gnome", wayland_cases.run, False),
     ("kwin-wayland", wayland_cases.run, False),
 ]

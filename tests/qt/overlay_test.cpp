@@ -72,8 +72,9 @@ public:
         std::free(r);
         return g;
     }
-    // The window's pixels as the server shows them.
-    FrameImage Pixels(xcb_window_t w) const
+    // The window's pixels as the server shows them; a compositor that
+    // takes them as they are reads the padding byte too (keep = ~0u).
+    FrameImage Pixels(xcb_window_t w, std::uint32_t keep = 0xFFFFFFu) const
     {
         const auto g = Geometry(w);
         FrameImage image;
@@ -86,7 +87,7 @@ public:
         const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(r));
         image.pixels.assign(data, data + static_cast<std::size_t>(g.width) * g.height);
         for (auto& p : image.pixels)
-            p &= 0xFFFFFFu;
+            p &= keep;
         std::free(r);
         return image;
     }
@@ -116,6 +117,7 @@ private slots:
     void windowStaysOutOfTheWay();
     void serverShowsTheTicksPixelsAndTheEraseBoxBeyondTheReading();
     void unchangedTickOnlyRaises();
+    void padByteOfEveryPixelIsFull();
     void everyCharacterHasItsGlyphAndGlyphsStandAtTheirAdvances();
     void frameThatDidNotReachTheScreenIsDrawnAtTheNextTick();
     void formTicksPaintTheReadingInTheChosenColours();
@@ -191,6 +193,25 @@ void OverlayTest::serverShowsTheTicksPixelsAndTheEraseBoxBeyondTheReading()
         }
     QVERIFY(yellowSeen);
     QVERIFY(greySeen);
+}
+
+void OverlayTest::padByteOfEveryPixelIsFull()
+{
+    // XWayland hands the window's 32-bit pixels to the compositor as they
+    // are, and weston blends their top byte as alpha: zero there shows a
+    // white box instead of the reading.
+    // Both a first frame and a changed, wider one (a new background of
+    // another size) must carry a full byte.
+    OverlayScreen screen;
+    PaintTick(Ready(screen), 0, "C:` 9 mb", Rgb(0, 255, 0), Rgb(0, 0, 0));
+    PaintTick(screen, 8, "C:` 1234567 mb", Rgb(255, 255, 255), Rgb(0, 0, 128));
+    XView x;
+    const FrameImage shown = x.Pixels(screen.WindowId(), ~0u);
+    QCOMPARE(shown.width, screen.Glyphs().TextWidth("C:` 1234567 mb"));
+    int transparent = 0;
+    for (const std::uint32_t p : shown.pixels)
+        transparent += (p >> 24) != 0xFFu;
+    QCOMPARE(transparent, 0);
 }
 
 void OverlayTest::unchangedTickOnlyRaises()
