@@ -41,15 +41,19 @@ def fonts_listed():
 
 def show_settings_window(x, pid):
     """Restores the program's settings window, as a click on its taskbar entry
-    does, and gives it a second to settle; False when it never showed."""
+    does, and gives it a second to settle; False when it never showed. An
+    activation the window manager passes over is asked for again, as the
+    suite's own restore does."""
     for _ in range(50):
         # The settings window by its caption, not the overlay's "Marlune overlay".
         ids = x.xdotool("search", "--pid", str(pid), "--name", r"^Marlune +\(v").split()
         for wid in ids:
-            x.xdotool("windowactivate", "--sync", wid)
-            if wid in x.xdotool("search", "--onlyvisible", "--pid", str(pid)).split():
-                time.sleep(1.0)
-                return True
+            for _attempt in range(3):
+                x.xdotool("windowactivate", "--sync", wid)
+                if xsession.wait_until(lambda: wid in x.xdotool("search", "--onlyvisible", "--pid", str(pid)).split()
+                                       and "Normal" in x.xprop(wid, "WM_STATE"), 3):
+                    time.sleep(1.0)
+                    return True
         time.sleep(0.1)
     return False
 
