@@ -1,6 +1,5 @@
 #include "settings/FileSystem_posix.h"
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -18,6 +17,8 @@
 #include "base/FileDescriptor_posix.h"
 #include "base/FolderEntries_posix.h"
 #include "base/FolderTrust_posix.h"
+#include "settings/FileGuards_posix.h"
+#include "settings/PosixFiles_posix.h"
 #include "settings/TemporaryName.h"
 
 namespace marlune {
@@ -42,126 +43,9 @@ int PosixErrorCode(int err) noexcept
     }
 }
 
-namespace {
-
-[[noreturn]] void ThrowErrno() { throw InOutError(PosixErrorCode(errno)); }
-
-class PosixFile final : public RawFile {
-public:
-    explicit PosixFile(int fd) : fd_(fd) {}
-
-    std::size_t Read(char* buffer, std::size_t size) override
-    {
-        for (;;) {
-            const ssize_t n = ::read(fd_.get(), buffer, size);
-            if (n >= 0)
-                return static_cast<std::size_t>(n);
-            if (errno != EINTR)
-                ThrowErrno();
-        }
-    }
-
-    void Write(const char* data, std::size_t size) override
-    {
-        while (size > 0) {
-            const ssize_t n = ::write(fd_.get(), data, size);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                ThrowErrno();
-            }
-            data += n;
-            size -= static_cast<std::size_t>(n);
-        }
-    }
-
-    void Flush() override
-    {
-        if (::fsync(fd_.get()) != 0 && errno != EINVAL)
-            ThrowErrno();
-    }
-
-    void Close() override
-    {
-        if (!CloseReporting(fd_))
-            ThrowErrno();
-    }
-
-private:
-    FileDescriptor fd_;
-};
-
-bool InMyGroups(gid_t gid)
-{
-    if (gid == ::getegid())
-        return true;
-    const int n = ::getgroups(0, nullptr);
-    if (n <= 0)
-        return false;
-    std::vector<gid_t> groups(static_cast<std::size_t>(n));
-    const int got = ::getgroups(n, groups.data());
-    return got > 0 && std::find(groups.begin(), groups.begin() + got, gid) != groups.begin() + got;
-}
-
-// The write permission the file's mode gives this user: the owner's, the
-// group's or everyone else's, whichever class the user falls in. Root passes
-// every permission check, so this is the only way to see that the file says no.
-bool ModeLetsMeWrite(const struct stat& st)
-{
-    if (st.st_uid == ::geteuid())
-        return (st.st_mode & S_IWUSR) != 0;
-    if (InMyGroups(st.st_gid))
-        return (st.st_mode & S_IWGRP) != 0;
-    return (st.st_mode & S_IWOTH) != 0;
-}
-
-}  // namespace
+using namespace posix_files;
 
 namespace {
-
-// Opened without waiting: a pipe with no writer, a terminal or a device in
-// the file's place must not hold the program.
-constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-
-// Looked at before opening, since opening some devices already does
-// something; and once more on what was opened, which may have been swapped.
-void RefuseAnythingButARegularFile(const std::string& path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        throw InOutError(5);
-}
-
-// Another instance holds the file for one save, a few milliseconds: that is
-// waited out, so that a start does not take the overlap for a refusal and
-// answer it with the defaults, and a save is not refused for it. A file held
-// for longer is still refused.
-bool LockSoon(int fd, int operation)
-{
-    constexpr int kTries = 200;
-    constexpr timespec kPause{0, 2'500'000};  // 200 x 2.5 ms: half a second at most
-    for (int attempt = 0;; ++attempt) {
-        if (::flock(fd, operation | LOCK_NB) == 0)
-            return true;
-        if ((errno != EWOULDBLOCK && errno != EINTR) || attempt == kTries)
-            return false;
-        ::nanosleep(&kPause, nullptr);
-    }
-}
-
-FileDescriptor OpenRegular(const std::string& path, int flags, mode_t mode = 0)
-{
-    RefuseAnythingButARegularFile(path);
-    FileDescriptor fd(::open(path.c_str(), flags | kOpenFlags, mode));
-    if (fd.get() < 0)
-        ThrowErrno();
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
-        ThrowErrno();
-    if (!S_ISREG(st.st_mode))
-        throw InOutError(5);
-    return fd;
-}
 
 std::string FolderOf(const std::string& path)
 {
@@ -219,57 +103,6 @@ mode_t CreationMask()
     return mask & 0777;
 }
 
-// Nothing is read, made or replaced where another account could have put it
-// or could change it: that folder is refused like a file without access.
-void RefuseUntrustedFile(const std::string& path)
-{
-    if (!FileDistrust(path).empty())
-        throw InOutError(5);
-}
-
-void RefuseUntrustedFolder(const std::string& folder)
-{
-    if (!FolderDistrust(folder).empty())
-        throw InOutError(5);
-}
-
-class PosixInPlaceFile final : public InPlaceFile {
-public:
-    explicit PosixInPlaceFile(FileDescriptor fd) : fd_(std::move(fd)) {}
-
-    void Overwrite(const std::string& bytes) override
-    {
-        const off_t size = static_cast<off_t>(bytes.size());
-        // Room first: on a full disk a longer file must not stop halfway.
-        // A file system that cannot reserve space says so, and then the
-        // write itself is the only test.
-        if (size > 0 && ::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
-            (errno == ENOSPC || errno == EDQUOT))
-            ThrowErrno();
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::pwrite(fd_.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                ThrowErrno();
-            }
-            if (n == 0)
-                throw InOutError(kDiskFull);
-            done += static_cast<std::size_t>(n);
-        }
-        if (::ftruncate(fd_.get(), size) != 0)
-            ThrowErrno();
-        if (::fsync(fd_.get()) != 0 && errno != EINVAL)
-            ThrowErrno();
-        if (!CloseReporting(fd_))
-            ThrowErrno();
-    }
-
-private:
-    FileDescriptor fd_;
-};
-
 }  // namespace
 
 std::unique_ptr<RawFile> PosixFileSystem::OpenRead(const std::string& path)
@@ -278,7 +111,7 @@ std::unique_ptr<RawFile> PosixFileSystem::OpenRead(const std::string& path)
     FileDescriptor fd = OpenRegular(path, O_RDONLY);
     if (!LockSoon(fd.get(), LOCK_SH))
         ThrowErrno();
-    return std::make_unique<PosixFile>(fd.release());
+    return std::make_unique<PosixFile>(std::move(fd));
 }
 
 std::unique_ptr<InPlaceFile> PosixFileSystem::OpenInPlace(const std::string& path)
@@ -305,7 +138,7 @@ TemporaryFile PosixFileSystem::CreateTemporary(const std::string& prefix)
         // Held while it is written, so that a start cleaning up after a
         // kill can tell a live write from a dead one.
         ::flock(fd.get(), LOCK_EX | LOCK_NB);
-        return {std::move(path), std::make_unique<PosixFile>(fd.release())};
+        return {std::move(path), std::make_unique<PosixFile>(std::move(fd))};
     }
 }
 
