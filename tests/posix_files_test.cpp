@@ -103,9 +103,7 @@ TEST_F(LinkedSettings, SaveWritesTheLinksTargetAndKeepsTheLink)
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_TRUE(IsLink(path));
     EXPECT_EQ(ReadBytes(real), SixLines({"D:", "Mb", kUsed, "Red", "Navy", "250"}));
-    struct stat st {};
-    ASSERT_EQ(::stat(real.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(ModeOf(real), 0640u);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Marlune.log"});
     EXPECT_EQ(dotfiles.Entries(), std::vector<std::string>{"Marlune.log"});
 }
@@ -178,11 +176,8 @@ TEST(MakeFoldersTest, CreatesTheWholeMissingPathPrivately)
     TempDir dir;
     const std::string deep = dir / "a/b/c";
     EXPECT_TRUE(MakeFolders(deep));
-    for (const std::string& folder : {dir / "a", dir / "a/b", deep}) {
-        struct stat st {};
-        ASSERT_EQ(::stat(folder.c_str(), &st), 0) << folder;
-        EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
-    }
+    for (const std::string& folder : {dir / "a", dir / "a/b", deep})
+        EXPECT_EQ(ModeOf(folder), 0700u) << folder;
     EXPECT_TRUE(MakeFolders(deep));  // already there
     WriteBytes(dir / "file", "x");
     EXPECT_FALSE(MakeFolders(dir / "file/below"));

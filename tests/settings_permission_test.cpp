@@ -23,13 +23,6 @@ namespace {
 
 const std::string kSaved = SixLines({"D:", "Gb", kUsed, "Red", "Navy", "250"});
 
-unsigned ModeOf(const std::string& path)
-{
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
-}
-
 class PermissionTest : public SettingsTest {
 protected:
     void ExpectSaveFailedBox()

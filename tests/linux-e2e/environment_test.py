@@ -17,7 +17,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import runner  # noqa: E402
 import saving  # noqa: E402
 import xsession  # noqa: E402
-from oddities import CHOSEN, START, boxes, choose, folder_names, wait_box  # noqa: E402
+from oddities import CHOSEN, START, boxes, choose, fifo_under_a_save, folder_names, wait_box  # noqa: E402
 from runner import settings_text, test  # noqa: E402
 
 
@@ -30,6 +30,16 @@ def no_display_env(c, display=None, platform=None):
     if platform is not None:
         env["QT_QPA_PLATFORM"] = platform
     return env
+
+
+def exit_code_after(m, sig, seconds=5):
+    """The exit code once the signal is sent, or None (the program stopped) if it still runs after the seconds."""
+    m.proc.send_signal(sig)
+    try:
+        return m.proc.wait(seconds)
+    except subprocess.TimeoutExpired:
+        m.stop()
+        return None
 
 
 @test
@@ -154,31 +164,14 @@ def Environment_ASignalWhileABoxIsOpenClosesItAndEndsTheProgramWith0(c):
         os.mkfifo(c.settings_path)
         m = c.start()
         c.require(wait_box(c, m.pid) is not None, f"{name}: no box at the start with a FIFO as the settings file")
-        m.proc.send_signal(sig)
-        code = None
-        try:
-            code = m.proc.wait(5)
-        except subprocess.TimeoutExpired:
-            m.stop()
+        code = exit_code_after(m, sig)
         c.expect(code == 0, f"{name} during the start's box: exit code {code} (None: still running 5 s after)")
         os.unlink(c.settings_path)
 
     # Later: a box of a save, over a settings window that is up.
-    c.write_settings(runner.settings(**START))
-    m = c.start()
-    choose(c, m)
-    c.require(xsession.wait_until(lambda: c.settings() == settings_text(**CHOSEN), 3),
-              f"the first choice was not saved: {c.settings()!r}")
-    os.unlink(c.settings_path)
-    os.mkfifo(c.settings_path)
-    c.x.xdotool("key", "Down")
+    m = fifo_under_a_save(c)
     c.require(wait_box(c, m.pid) is not None, "no box for a save onto a FIFO")
-    m.proc.send_signal(signal.SIGTERM)
-    code = None
-    try:
-        code = m.proc.wait(5)
-    except subprocess.TimeoutExpired:
-        m.stop()
+    code = exit_code_after(m, signal.SIGTERM)
     c.expect(code == 0, f"SIGTERM during a save's box: exit code {code} (None: still running 5 s after)")
     c.expect(stat.S_ISFIFO(os.lstat(c.settings_path).st_mode), "the FIFO was replaced")
 

@@ -14,7 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import runner  # noqa: E402
 import saving  # noqa: E402
 import xsession  # noqa: E402
-from oddities import CHOSEN, START, boxes, choose, close_box, folder_names, kind, wait_box  # noqa: E402
+from oddities import CHOSEN, START, boxes, choose, close_box, fifo_under_a_save, folder_names, kind, wait_box  # noqa: E402
 from runner import settings_text, test  # noqa: E402
 
 
@@ -33,15 +33,7 @@ def Files_AFifoAsTheSettingsFileNeitherHoldsTheStartNorASave(c):
 
     # A FIFO put in the file's place while the program runs.
     os.unlink(c.settings_path)
-    c.write_settings(runner.settings(**START))
-    m = c.start()
-    m.main_window()
-    choose(c, m)
-    c.require(xsession.wait_until(lambda: c.settings() == settings_text(**CHOSEN), 3),
-              f"the first choice was not saved: {c.settings()!r}")
-    os.unlink(c.settings_path)
-    os.mkfifo(c.settings_path)
-    c.x.xdotool("key", "Down")
+    m = fifo_under_a_save(c)
     box = wait_box(c, m.pid)
     c.require(box is not None, "no box within 5 s of a save onto a FIFO: the save hangs")
     c.expect(close_box(c, m.pid, box), "the save's box did not close")

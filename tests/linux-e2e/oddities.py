@@ -47,6 +47,20 @@ def choose(c, m, key="Up"):
     c.x.xdotool("key", key)
 
 
+def fifo_under_a_save(c):
+    """A running program whose first choice was saved, then a save onto a FIFO put in the file's place."""
+    c.write_settings(runner.settings(**START))
+    m = c.start()
+    m.main_window()
+    choose(c, m)
+    c.require(xsession.wait_until(lambda: c.settings() == runner.settings_text(**CHOSEN), 3),
+              f"the first choice was not saved: {c.settings()!r}")
+    os.unlink(c.settings_path)
+    os.mkfifo(c.settings_path)
+    c.x.xdotool("key", "Down")
+    return m
+
+
 def folder_names(c):
     """The settings folder's names (the running copy's lock and socket are never there)."""
     return sorted(os.listdir(os.path.dirname(c.settings_path)))

@@ -97,6 +97,14 @@ std::int64_t ModifiedSeconds(const std::string& path)
     return static_cast<std::int64_t>(st.st_mtim.tv_sec);
 }
 
+unsigned ModeOf(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return ~0u;
+    return st.st_mode & 07777;
+}
+
 ForeignLock::ForeignLock(const std::string& path, bool exclusive)
     : fd_(::open(path.c_str(), exclusive ? O_RDWR : O_RDONLY))
 {

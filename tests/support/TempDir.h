@@ -37,6 +37,9 @@ bool IsDirectory(const std::string& path);
 // look can tell whether anything wrote to it.
 void AgeFile(const std::string& path);
 std::int64_t ModifiedSeconds(const std::string& path);
+// The permission bits (setuid, setgid and sticky too), or ~0u, which no file
+// has, when the path does not stat.
+unsigned ModeOf(const std::string& path);
 
 // Another program holding the file open with a lock of its own (flock), as
 // Windows' sharing modes are kept on this platform.
