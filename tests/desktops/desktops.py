@@ -18,6 +18,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wayland_cases  # noqa: E402
 import x11_cases  # noqa: E402
 from sessions import NotAvailable  # noqa: E402
+from summary import closing_lines  # noqa: E402 (on the path sessions sets)
 
 # In the order they run; the quick ones take a few seconds each, well under
 # a minute together.
@@ -95,16 +96,7 @@ def main():
         {"passed": passed, "failed": failed, "not available": skipped}[outcome].append(name)
         print(f"desktop {name}: {outcome}{f' ({detail})' if detail else ''} in {seconds:.1f} s", flush=True)
     total = int((time.monotonic() - t_all) * 1000)
-    print(f"[==========] {len(chosen)} desktops ran. ({total} ms total)")
-    print(f"[  PASSED  ] {len(passed)} tests.")
-    if skipped:
-        print(f"[  SKIPPED ] {len(skipped)} tests, listed below:")
-        for n in skipped:
-            print(f"[  SKIPPED ] desktop {n}")
-    if failed:
-        print(f"[  FAILED  ] {len(failed)} tests, listed below:")
-        for n in failed:
-            print(f"[  FAILED  ] desktop {n}")
+    closing_lines(len(chosen), "desktops", total, passed, skipped, failed, prefix="desktop ")
     print(f"e2e: {len(passed)} passed, {len(second)} passed only on a second run (desktops)")
     print(f"desktops: {len(passed)} passed, {len(failed)} failed, {len(skipped)} skipped")
     return 1 if failed else 0

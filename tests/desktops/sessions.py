@@ -15,7 +15,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "linux-e2e"))
 import xsession  # noqa: E402
 from xsession import Image, stop, wait_until  # noqa: E402,F401
-from runner import geometry  # noqa: E402
+from xwindows import geometry  # noqa: E402
 
 WIDTH, HEIGHT = 1024, 768
 

@@ -9,7 +9,7 @@ import subprocess
 import tempfile
 
 from sessions import HEIGHT, WIDTH, X11Desktop, missing, wait_until
-from runner import client_ids, geometry  # noqa: E402 (on the path sessions sets)
+from xwindows import client_ids, geometry  # noqa: E402 (on the path sessions sets)
 
 XTERM_TITLE = "yardstick"
 

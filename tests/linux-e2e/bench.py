@@ -11,12 +11,12 @@ own whose figure never moves; changed ticks read another that is written to
 all the time, beside the floor's quiet ticks. Memory is read with the settings
 window never shown, and again once it was shown; the memory ratios stand only
 on a machine with a usual desktop's set of fonts (what a toolkit's font
-database costs grows with it), so they are left out below MIN_FONTS.
+database costs grows with it), so they are left out below MIN_FONTS. The
+printed table is bench_report.py's, the soak run soak.py's.
 """
 
 import argparse
 import os
-import shutil
 import subprocess
 import sys
 import threading
@@ -24,7 +24,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xsession  # noqa: E402
-from saving import FREE, text  # noqa: E402
+from bench_report import WINDOW, median, ratio, report, window_ratio  # noqa: E402,F401
+from soak import settings_bytes, soak  # noqa: E402
 
 WARM_UP = 3.0  # seconds after start before measuring: fonts, first paints
 MIN_FONTS = 2000  # fonts fontconfig must list for the memory ratios to mean anything
@@ -56,10 +57,6 @@ def show_settings_window(x, pid):
                     return True
         time.sleep(0.1)
     return False
-
-
-def settings_bytes(interval_ms):
-    return text([b"C:", b"Mb", FREE, b"Black", b"Lime", str(interval_ms).encode()])
 
 
 CONKY_RC = """conky.config = {
@@ -95,14 +92,7 @@ class Subject:
         xsession.stop(self.proc)
 
 
-WINDOW = 2.0  # seconds per sample: the median over windows stands up to bursts of other work
 PERIOD = 0.1  # every subject refreshes every 100 ms
-
-
-def median(values):
-    v = sorted(values)
-    n = len(v)
-    return (v[n // 2] + v[(n - 1) // 2]) / 2 if n else 0.0
 
 
 def measure(x, subjects, seconds, then=None):
@@ -148,20 +138,6 @@ def measure(x, subjects, seconds, then=None):
     for s in subjects:
         s.stop()
     return result
-
-
-def us(ns):
-    return ns / 1000.0
-
-
-def ratio(a, b):
-    return a / b if b else float("nan")
-
-
-def window_ratio(run, a, b):
-    """The median over the windows of a's CPU over b's in the same window:
-    side by side, a burst of other work on the machine hits both."""
-    return median([x / y for x, y in zip(run[a]["windows"], run[b]["windows"]) if y > 0])
 
 
 class ChangeCounter:
@@ -314,118 +290,6 @@ def bench(marlune, seconds, floor):
     finally:
         for volume in mounted:
             subprocess.run(["umount", "-l", volume])
-        xsession.remove_tree(work)
-
-
-def report(seconds, idle, side_quiet, side_changed, alone):
-    print(f"marlune, the floor and conky, 100 ms each, {seconds:g} s per run. CPU of all threads from "
-          f"/proc/PID/task/*/schedstat,")
-    print(f"per tick: the median over {WINDOW:g}-s windows (lowest-highest) and the mean over the run. Ratios are")
-    print("the median over the windows of the two programs' CPU in the same window.")
-    print("floor: a C program that wakes on a timerfd, queries the quiet volume and sends one raise request.")
-
-    def tick_line(label, r):
-        return (f"  {label:<24} {us(r['median']):7.1f} µs ({us(r['low']):.0f}-{us(r['high']):.0f})"
-                f"  mean {us(r['mean']):6.1f}")
-
-    for title, run, note in (("quiet ticks (C: on a tmpfs whose reading does not change), side by side:", side_quiet,
-                              ""),
-                             ("changed ticks (C: on a tmpfs written every 50 ms), side by side; the floor stays on "
-                              "the quiet volume:", side_changed, "")):
-        print(title)
-        for name in ("marlune", "floor", "conky"):
-            print(tick_line(name, run[name]) + f"   /floor {window_ratio(run, name, 'floor'):5.2f}"
-                  f"   /conky {window_ratio(run, name, 'conky'):5.2f}")
-        print(tick_line("X server, all three", run["X"]))
-    print("each alone on the quiet volume (the X server's CPU per tick of that program):")
-    for name in ("marlune", "floor", "conky"):
-        r = alone[name]
-        print(tick_line(name, r[name]) + f"   X server {us(r['X']['median']):6.1f} µs")
-    print(f"  {'X server idle':<24} {us(idle['X']['median']):7.1f} µs per 100 ms")
-    print("memory at the end of the quiet side-by-side run (KiB):")
-    print(f"  {'':<14}{'RSS':>10}{'USS':>10}{'Private_Dirty':>15}")
-    for name in ("marlune", "floor", "conky"):
-        mem = side_quiet[name]["mem"]
-        print(f"  {name:<14}{mem['rss']:>10}{mem['uss']:>10}{mem['dirty']:>15}")
-    print("the same once marlune's settings window was shown:")
-    for name in ("marlune", "conky"):
-        mem = side_quiet[name].get("mem_shown")
-        if mem:
-            print(f"  {name:<14}{mem['rss']:>10}{mem['uss']:>10}{mem['dirty']:>15}")
-
-
-def soak(marlune, ticks, every_s):
-    """A 1 ms interval until `ticks` ticks, memory printed as it goes."""
-    work = xsession.temp_dir("marlune-soak-")
-    try:
-        config = os.path.join(work, "config")
-        os.makedirs(os.path.join(config, "marlune"))
-        with open(os.path.join(config, "marlune", "Marlune.log"), "wb") as f:
-            f.write(settings_bytes(1))
-        with open(os.path.join(config, "marlune", "drives"), "w") as f:
-            f.write("C: /\n")
-        env = {"XDG_CONFIG_HOME": config, "HOME": work, "LC_ALL": "C.UTF-8"}
-        with xsession.XSession() as x:
-            p = x.spawn([marlune], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            time.sleep(1.0)
-            perf = None
-            path = f"/tmp/marlune-soak-perf-{os.getpid()}.txt"
-            if shutil.which("perf"):
-                # One statfs per tick (free space, one query): perf counts them each second.
-                perf = subprocess.Popen(["perf", "stat", "-x,", "-I", "1000", "-e", "syscalls:sys_enter_statfs",
-                                         "-p", str(p.pid), "-o", path],
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                time.sleep(0.3)
-                if perf.poll() is not None:
-                    perf = None
-            t0 = time.monotonic()
-
-            def done_ticks():
-                if perf is None:
-                    return int((time.monotonic() - t0) * 1000), "nominal"
-                n = 0
-                try:
-                    with open(path) as f:
-                        for line in f:
-                            parts = line.strip().split(",")
-                            if len(parts) > 2 and parts[1].isdigit():
-                                n += int(parts[1])
-                except FileNotFoundError:
-                    pass
-                return n, "counted"
-
-            print(f"soak: 1 ms interval until {ticks} ticks; memory in KiB")
-            print(f"  {'seconds':>8}{'ticks':>10}{'RSS':>10}{'USS':>10}{'Private_Dirty':>15}")
-            first = None
-            next_print = 0.0
-            while True:
-                n, how = done_ticks()
-                elapsed = time.monotonic() - t0
-                if p.poll() is not None:
-                    print(f"  marlune ended (exit code {p.returncode}) after {n} ticks")
-                    return 1
-                if elapsed >= next_print or n >= ticks:
-                    mem = xsession.memory_kib(p.pid)
-                    first = first or mem
-                    print(f"  {elapsed:8.0f}{n:>10}{mem['rss']:>10}{mem['uss']:>10}{mem['dirty']:>15}", flush=True)
-                    next_print += every_s
-                if n >= ticks:
-                    break
-                time.sleep(0.25)
-            mem = xsession.memory_kib(p.pid)
-            print(f"  change from the first line: RSS {mem['rss'] - first['rss']:+d}, USS {mem['uss'] - first['uss']:+d},"
-                  f" Private_Dirty {mem['dirty'] - first['dirty']:+d} KiB ({how} ticks,"
-                  f" {n / max(time.monotonic() - t0, 1e-9):.0f} per second)")
-            if perf:
-                perf.send_signal(2)
-                perf.wait(10)
-            xsession.stop(p)
-        return 0
-    finally:
-        try:
-            os.unlink(f"/tmp/marlune-soak-perf-{os.getpid()}.txt")
-        except FileNotFoundError:
-            pass
         xsession.remove_tree(work)
 
 
