@@ -7,35 +7,28 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "base/UniqueResource.h"
+#include "qt/XcbAtom_qt.h"
 
 namespace marlune::qt {
 
 namespace {
 
-template <typename Reply>
-void FreeReply(Reply* reply)
-{
-    std::free(reply);
-}
+void FreeReply(xcb_get_property_reply_t* reply) { std::free(reply); }
 
-using AtomReply = UniqueResource<xcb_intern_atom_reply_t*, &FreeReply<xcb_intern_atom_reply_t>>;
-using PropertyReply = UniqueResource<xcb_get_property_reply_t*, &FreeReply<xcb_get_property_reply_t>>;
+using PropertyReply = UniqueResource<xcb_get_property_reply_t*, &FreeReply>;
 
 // The announced extents (left, right, top, bottom, in X pixels); all zero
 // when there are none to read.
 QMargins AnnouncedExtents(xcb_connection_t* c, xcb_window_t window)
 {
-    static constexpr char kName[] = "_NET_FRAME_EXTENTS";
     // Only if the atom exists: a manager that never made it announced nothing.
-    const AtomReply atom(xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 1, static_cast<std::uint16_t>(std::strlen(kName)), kName), nullptr));
-    if (!atom || atom.get()->atom == XCB_ATOM_NONE)
+    const xcb_atom_t atom = XcbAtom(c, "_NET_FRAME_EXTENTS", true);
+    if (atom == XCB_ATOM_NONE)
         return {};
     const PropertyReply reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom.get()->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr));
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom, XCB_ATOM_CARDINAL, 0, 4), nullptr));
     if (!reply || reply.get()->type != XCB_ATOM_CARDINAL || reply.get()->format != 32 ||
         xcb_get_property_value_length(reply.get()) != 4 * 4)
         return {};

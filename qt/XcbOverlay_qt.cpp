@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "base/Exceptions.h"
+#include "qt/XcbAtom_qt.h"
 
 namespace marlune::qt {
 
@@ -50,15 +50,6 @@ bool TakesRgb32(const xcb_setup_t* setup, const xcb_screen_t* screen)
                        v.data->green_mask == 0xFF00 && v.data->blue_mask == 0xFF;
     }
     return false;
-}
-
-xcb_atom_t Atom(xcb_connection_t* c, const char* name)
-{
-    const auto cookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return atom;
 }
 
 }  // namespace
@@ -117,7 +108,7 @@ void XcbOverlay::Create(const OverlayRect& at)
     const std::uint32_t hints[9] = {1, 0, 0, 0, 0, 0, 0, 0, 0};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
     // Tools that find a program's windows by its process id find this one.
-    if (const xcb_atom_t pid = Atom(c, "_NET_WM_PID"); pid != XCB_ATOM_NONE) {
+    if (const xcb_atom_t pid = XcbAtom(c, "_NET_WM_PID", false); pid != XCB_ATOM_NONE) {
         const std::uint32_t self = static_cast<std::uint32_t>(::getpid());
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, pid, XCB_ATOM_CARDINAL, 32, 1, &self);
     }
