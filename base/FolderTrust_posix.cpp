@@ -115,7 +115,7 @@ std::string FolderDistrust(const std::string& folder)
             if (target.empty() || ++links > kMaxLinks)
                 return "";
             if (target.front() == '/')
-                current = "/";
+                current.assign(1, '/');  // not = "/": gcc 12 at -O3 warns of an overlap that cannot happen
             PushParts(parts, target);
             continue;
         }

@@ -52,8 +52,7 @@ void PosixInPlaceFile::Overwrite(const std::string& bytes)
     // Room first: on a full disk a longer file must not stop halfway.
     // A file system that cannot reserve space says so, and then the
     // write itself is the only test.
-    if (size > 0 && ::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
-        (errno == ENOSPC || errno == EDQUOT))
+    if (size > 0 && ::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, 0, size) != 0 && (errno == ENOSPC || errno == EDQUOT))
         ThrowErrno();
     std::size_t done = 0;
     while (done < bytes.size()) {
