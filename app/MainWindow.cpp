@@ -17,15 +17,15 @@ void MainWindow::OnCreate()
     LoadSettings({s_.files, s_.settingsPath}, c_);
 }
 
-void MainWindow::AppendPresentDrives() { ScanDrives(c_.drive, s_.drives); }
+void MainWindow::AppendPresentDrives() { ScanDrives(c_.List(ListId::Drive), s_.drives); }
 
 void MainWindow::SetIntervalFromList()
 {
     // No interval picked yet (every first run): keep the timer as it is rather
     // than lose the user's choice to a conversion error.
-    if (c_.interval.ItemIndex() < 0)
+    if (c_.List(ListId::Interval).ItemIndex() < 0)
         return;
-    c_.timer.SetInterval(static_cast<std::uint32_t>(ParseInteger(c_.interval.SelectedText())));
+    c_.timer.SetInterval(static_cast<std::uint32_t>(ParseInteger(c_.List(ListId::Interval).SelectedText())));
 }
 
 void MainWindow::SaveLine(ListId id)
@@ -56,7 +56,7 @@ void MainWindow::OnTextColourChosen() { SaveLine(ListId::TextColour); }
 
 void MainWindow::OnIntervalChosen()
 {
-    c_.timer.SetInterval(static_cast<std::uint32_t>(ParseInteger(c_.interval.SelectedText())));
+    c_.timer.SetInterval(static_cast<std::uint32_t>(ParseInteger(c_.List(ListId::Interval).SelectedText())));
     SaveLine(ListId::Interval);
 }
 

@@ -50,10 +50,10 @@ private:
     WindowServices s_;
 };
 
-// Each list's OnSelect handler, in ListId order: drive, unit, used or free, background, text colour, interval.
+// Each list's OnSelect handler.
 using SelectHandler = void (MainWindow::*)();
-inline constexpr std::array<SelectHandler, 6> kSelectHandlers = {
-    &MainWindow::OnDriveChosen,      &MainWindow::OnUnitChosen,       &MainWindow::OnUsedOrFreeChosen,
-    &MainWindow::OnBackgroundChosen, &MainWindow::OnTextColourChosen, &MainWindow::OnIntervalChosen};
+inline constexpr PerList<SelectHandler> kSelectHandlers = {
+    {&MainWindow::OnDriveChosen, &MainWindow::OnUnitChosen, &MainWindow::OnUsedOrFreeChosen,
+     &MainWindow::OnBackgroundChosen, &MainWindow::OnTextColourChosen, &MainWindow::OnIntervalChosen}};
 
 }  // namespace marlune

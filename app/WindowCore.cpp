@@ -13,9 +13,8 @@ WindowCore::WindowCore(const FrontEndPieces& pieces, PlatformServices services)
         showError_(std::current_exception());
         timer_ = std::make_unique<Timer>(pieces.timerDevice, 0);
     }
-    const auto& l = pieces.lists;
     window_ = std::make_unique<MainWindow>(
-        SettingsTargets{*l[0], *l[1], *l[2], *l[3], *l[4], *l[5], *timer_},
+        SettingsTargets{pieces.lists, *timer_},
         WindowServices{*services_.drives, *services_.files, pieces.messages, services_.settingsPath});
 }
 

@@ -27,7 +27,7 @@ struct PlatformServices {
 };
 
 struct FrontEndPieces {
-    std::array<ComboList*, 6> lists;  // in ListId order
+    PerList<ComboList*> lists;
     MessageDialog& messages;
     TimerDevice& timerDevice;
     std::function<void(std::exception_ptr)> showError;  // the error box

@@ -10,7 +10,14 @@
 // Close is called as Close(value); what it returns is ignored. Invalid is a
 // function giving the "nothing held" value, for the values that cannot be
 // template arguments themselves (INVALID_HANDLE_VALUE is a cast).
+//
+// ScopeExit is the same promise for a pair of calls: the second half runs
+// once, however the scope ends.
+//
+//   flag_ = true;
+//   const ScopeExit done([this] { flag_ = false; });
 
+#include <type_traits>
 #include <utility>
 
 namespace marlune {
@@ -40,6 +47,8 @@ public:
     ~UniqueResource() { reset(); }
 
     T get() const noexcept { return value_; }
+    // For a held pointer (a reply, a listing): its fields.
+    T operator->() const noexcept requires std::is_pointer_v<T> { return value_; }
     explicit operator bool() const noexcept { return !(value_ == Invalid()); }
 
     // Hands the resource over; nothing is closed here any more.
@@ -62,6 +71,18 @@ public:
 
 private:
     T value_;
+};
+
+template <typename F>
+class ScopeExit {
+public:
+    explicit ScopeExit(F f) noexcept : f_(std::move(f)) {}
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+    ~ScopeExit() { f_(); }
+
+private:
+    F f_;
 };
 
 }  // namespace marlune

@@ -106,7 +106,7 @@ void FuzzSettings(std::uint8_t control, const std::uint8_t* data, std::size_t si
     const SettingsFile file{fs, path};
 
     try {
-        LoadSettings(file, {disk, sizeList, style, background, color, time, timer});
+        LoadSettings(file, {{{&disk, &sizeList, &style, &background, &color, &time}}, timer});
     } catch (const Exception&) {
     }
     for (const ComboList* list : {&disk, &sizeList, &style, &background, &color, &time})

@@ -16,22 +16,6 @@
 
 namespace marlune::qt {
 
-namespace {
-
-// Set while the widget is made to show the model, and cleared however that ends.
-class Showing {
-public:
-    explicit Showing(bool& flag) : flag_(flag) { flag_ = true; }
-    Showing(const Showing&) = delete;
-    Showing& operator=(const Showing&) = delete;
-    ~Showing() { flag_ = false; }
-
-private:
-    bool& flag_;
-};
-
-}  // namespace
-
 ComboBox::ComboBox(QWidget* parent, ListModel& model, std::function<void()> onSelect)
     : QComboBox(parent), model_(model), onSelect_(std::move(onSelect))
 {
@@ -50,7 +34,7 @@ ComboBox::ComboBox(QWidget* parent, ListModel& model, std::function<void()> onSe
     edit->installEventFilter(this);
 
     {
-        const Showing showing(showing_);
+        const auto showing = ShowingModel();
         ShowEntries();
         ShowSelection();
         KeepShownEdit();
@@ -66,7 +50,7 @@ ComboBox::ComboBox(QWidget* parent, ListModel& model, std::function<void()> onSe
     auto follow = [this] {
         if (showing_)
             return;
-        const Showing showing(showing_);
+        const auto showing = ShowingModel();
         KeepShownEdit();
     };
     connect(edit, &QLineEdit::cursorPositionChanged, this, follow);
@@ -80,7 +64,7 @@ void ComboBox::ListChanged(ListChange change)
 {
     if (showing_)
         return;  // the widget's own change, written back
-    const Showing showing(showing_);
+    const auto showing = ShowingModel();
     switch (change) {
     case ListChange::Entries: ShowEntries(); break;
     case ListChange::Selection: ShowSelection(); break;

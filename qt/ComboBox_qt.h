@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "app/ListModel.h"
+#include "base/UniqueResource.h"
 
 namespace marlune::qt {
 
@@ -53,11 +54,17 @@ private:
     }
     void SyncPopupRow();
 
+    // While the widget is made to show the model, its own signals echo what
+    // the model already holds; cleared however the showing ends.
+    auto ShowingModel()
+    {
+        showing_ = true;
+        return ScopeExit([this] { showing_ = false; });
+    }
+
     ListModel& model_;
     std::function<void()> onSelect_;
     bool forwarding_ = false;
-    // While the widget is made to show the model, its own signals echo what
-    // the model already holds.
     bool showing_ = false;
 };
 

@@ -6,18 +6,12 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 
-#include "base/UniqueResource.h"
-#include "qt/XcbAtom_qt.h"
+#include "qt/Xcb_qt.h"
 
 namespace marlune::qt {
 
 namespace {
-
-void FreeReply(xcb_get_property_reply_t* reply) { std::free(reply); }
-
-using PropertyReply = UniqueResource<xcb_get_property_reply_t*, &FreeReply>;
 
 // The announced extents (left, right, top, bottom, in X pixels); all zero
 // when there are none to read.
@@ -27,9 +21,9 @@ QMargins AnnouncedExtents(xcb_connection_t* c, xcb_window_t window)
     const xcb_atom_t atom = XcbAtom(c, "_NET_FRAME_EXTENTS", true);
     if (atom == XCB_ATOM_NONE)
         return {};
-    const PropertyReply reply(
+    const XcbReply<xcb_get_property_reply_t> reply(
         xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom, XCB_ATOM_CARDINAL, 0, 4), nullptr));
-    if (!reply || reply.get()->type != XCB_ATOM_CARDINAL || reply.get()->format != 32 ||
+    if (!reply || reply->type != XCB_ATOM_CARDINAL || reply->format != 32 ||
         xcb_get_property_value_length(reply.get()) != 4 * 4)
         return {};
     const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));

@@ -64,17 +64,13 @@ MainForm::MainForm(Boxes& boxes) : QWidget(nullptr, kWindowFlags), boxes_(boxes)
     const int expected = LayoutTextHeight(static_cast<int>(dpi_), UnmeasuredTextHeight(static_cast<int>(dpi_)));
     setFixedSize(Scale(kClientWidth, expected), Scale(kClientHeight, expected));
 
-    std::array<ListModel*, 6> models{};
-    for (std::size_t i = 0; i < models.size(); ++i)
-        models[i] = &models_[i];
+    const PerList<ListModel*> models = AddressesOf<ListModel>(models_);
     PlatformServices services{MakePlatformSpaceQuery(), MakePlatformFileSystem(), MakePlatformRegionalSettings(),
                               PlatformSettingsPath()};
     tick_ = std::make_unique<ThreadedTick>(models, *this, screen_, *services.drives, *services.regional, boxes_);
     TimerDevice& device = *tick_;
     core_ = std::make_unique<WindowCore>(
-        FrontEndPieces{{models[0], models[1], models[2], models[3], models[4], models[5]},
-                       boxes_,
-                       device,
+        FrontEndPieces{AddressesOf<ComboList>(models_), boxes_, device,
                        [this](std::exception_ptr error) { boxes_.ShowException(error); }},
         std::move(services));
     boxes_.SetMainWindow(this);
@@ -140,9 +136,9 @@ void MainForm::BuildControls()
             break;
         }
         case ControlKind::List: {
-            const auto index = static_cast<std::size_t>(c.list);
-            auto* list = new ComboBox(this, models_[index], [this, index] {
-                core_->Guarded([this, index] { (core_->Window().*kSelectHandlers[index])(); });
+            const ListId id = c.list;
+            auto* list = new ComboBox(this, models_[id], [this, id] {
+                core_->Guarded([this, id] { (core_->Window().*kSelectHandlers[id])(); });
             });
             list->setObjectName(QString::fromLatin1(c.name));
             list->setFont(c.font == &kColourListFont ? colourListFont : listFont);
@@ -151,7 +147,7 @@ void MainForm::BuildControls()
             // The pointing hand over the frame and arrow; the edit field keeps its text cursor.
             list->setCursor(Qt::PointingHandCursor);
             list->lineEdit()->setCursor(Qt::IBeamCursor);
-            lists_[index] = list;
+            lists_[id] = list;
             break;
         }
         }
@@ -161,7 +157,7 @@ void MainForm::BuildControls()
         child->show();
     core_->Guarded([this] { ShowDrivePlaces(); });
     // The first control in tab order has the focus when the window first shows.
-    lists_[0]->setFocus(Qt::OtherFocusReason);
+    lists_[ListId::Drive]->setFocus(Qt::OtherFocusReason);
 }
 
 void MainForm::ShowDrivePlaces()

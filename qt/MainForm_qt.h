@@ -34,10 +34,10 @@ public:
     void ShowAtStart();
 
     // The list as the core reads and sets it, from the start on.
-    ListModel& Model(ListId id) { return models_[static_cast<std::size_t>(id)]; }
+    ListModel& Model(ListId id) { return models_[id]; }
     // The controls exist once the window has first been restored.
     bool HasControls() const noexcept { return button_ != nullptr; }
-    ComboBox& List(ListId id) { return *lists_[static_cast<std::size_t>(id)]; }
+    ComboBox& List(ListId id) { return *lists_[id]; }
     QPushButton& AboutButton() { return *button_; }
     OverlayScreen& Overlay() { return screen_; }
     // The running timer's interval in milliseconds; -1 while it is stopped.
@@ -56,11 +56,10 @@ private:
 
     Boxes& boxes_;
     double dpi_;
-    // In ListId order: drive, unit, used or free, background, text colour, interval.
-    std::array<ListModel, 6> models_{ListModel(Row(ListId::Drive)),      ListModel(Row(ListId::Unit)),
-                                     ListModel(Row(ListId::UsedOrFree)), ListModel(Row(ListId::Background)),
-                                     ListModel(Row(ListId::TextColour)), ListModel(Row(ListId::Interval))};
-    std::array<ComboBox*, 6> lists_{};  // their views, in the same order
+    PerList<ListModel> models_{{ListModel(Row(ListId::Drive)), ListModel(Row(ListId::Unit)),
+                                ListModel(Row(ListId::UsedOrFree)), ListModel(Row(ListId::Background)),
+                                ListModel(Row(ListId::TextColour)), ListModel(Row(ListId::Interval))}};
+    PerList<ComboBox*> lists_{};  // their views
     QPushButton* button_ = nullptr;
     OverlayScreen screen_;
     std::unique_ptr<WindowCore> core_;

@@ -30,7 +30,7 @@ void PostTo(QObject& context, std::function<void()> work)
         Qt::QueuedConnection);
 }
 
-ThreadedTick::ThreadedTick(const std::array<ListModel*, 6>& lists, QWidget& window, OverlayScreen& screen,
+ThreadedTick::ThreadedTick(const PerList<ListModel*>& lists, QWidget& window, OverlayScreen& screen,
                            const SpaceQuery& drives, const RegionalSettings& regional, Boxes& boxes)
     : lists_(lists),
       window_(window),
@@ -96,7 +96,7 @@ bool ThreadedTick::eventFilter(QObject* watched, QEvent* event)
 
 void ThreadedTick::Publish()
 {
-    const auto list = [this](ListId id) -> const ComboList& { return *lists_[static_cast<std::size_t>(id)]; };
+    const auto list = [this](ListId id) -> const ComboList& { return *lists_[id]; };
     ticker_->Publish(ReadTickInputs(list(ListId::Drive), list(ListId::Unit), list(ListId::UsedOrFree),
                                     list(ListId::Background), list(ListId::TextColour)));
 }

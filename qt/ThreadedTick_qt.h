@@ -44,10 +44,9 @@ void PostTo(QObject& context, std::function<void()> work);
 
 class ThreadedTick final : public QObject, public TimerDevice, private ListObserver {
 public:
-    // The lists in ListId order: drive, unit, used or free, background, text
-    // colour, interval; window is the one they belong to. Both outlive the tick.
-    ThreadedTick(const std::array<ListModel*, 6>& lists, QWidget& window, OverlayScreen& screen,
-                 const SpaceQuery& drives, const RegionalSettings& regional, Boxes& boxes);
+    // The lists and the window they belong to outlive the tick.
+    ThreadedTick(const PerList<ListModel*>& lists, QWidget& window, OverlayScreen& screen, const SpaceQuery& drives,
+                 const RegionalSettings& regional, Boxes& boxes);
     ~ThreadedTick() override;
 
     // TimerDevice, on the window's thread.
@@ -71,7 +70,7 @@ private:
     void FollowPrimaryScreen();
     void ScreenChanged();
 
-    std::array<ListModel*, 6> lists_;
+    PerList<ListModel*> lists_;
     QWidget& window_;
     OverlayScreen& screen_;
     const SpaceQuery& drives_;

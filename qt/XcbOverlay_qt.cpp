@@ -8,11 +8,9 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
 #include <vector>
 
 #include "base/Exceptions.h"
-#include "qt/XcbAtom_qt.h"
 
 namespace marlune::qt {
 
@@ -54,18 +52,11 @@ bool TakesRgb32(const xcb_setup_t* setup, const xcb_screen_t* screen)
 
 }  // namespace
 
-XcbConnection::~XcbConnection()
-{
-    if (c_)
-        xcb_disconnect(c_);
-}
-
 std::unique_ptr<XcbOverlay> XcbOverlay::Open(const std::string& display)
 {
     int screenNumber = 0;
-    auto connection = std::make_unique<XcbConnection>(
-        xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber));
-    xcb_connection_t* c = connection->get();
+    XcbConnection connection(xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber));
+    xcb_connection_t* c = connection.get();
     if (xcb_connection_has_error(c))
         return nullptr;
     const xcb_setup_t* setup = xcb_get_setup(c);
@@ -81,15 +72,14 @@ std::unique_ptr<XcbOverlay> XcbOverlay::Open(const std::string& display)
                                         it.data->root_visual);
 }
 
-XcbOverlay::XcbOverlay(std::unique_ptr<XcbConnection> connection, std::uint32_t root, std::uint8_t depth,
-                       std::uint32_t visual)
+XcbOverlay::XcbOverlay(XcbConnection connection, std::uint32_t root, std::uint8_t depth, std::uint32_t visual)
     : connection_(std::move(connection)), root_(root), depth_(depth), visual_(visual)
 {
 }
 
 void XcbOverlay::Create(const OverlayRect& at)
 {
-    xcb_connection_t* c = connection_->get();
+    xcb_connection_t* c = connection_.get();
     window_ = xcb_generate_id(c);
     // Above every managed window and never managed; no events are wanted.
     const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 1, 0};
@@ -118,7 +108,7 @@ void XcbOverlay::Create(const OverlayRect& at)
 
 void XcbOverlay::PutImage(std::uint32_t pixmap, const FrameImage& image)
 {
-    xcb_connection_t* c = connection_->get();
+    xcb_connection_t* c = connection_.get();
     const auto line = static_cast<std::size_t>(image.width) * sizeof(std::uint32_t);
     // As many rows per request as the server takes (its limit is in words,
     // less the request's own header).
@@ -140,7 +130,7 @@ void XcbOverlay::PutImage(std::uint32_t pixmap, const FrameImage& image)
 
 void XcbOverlay::Show(const FrameImage& image, const OverlayFrame& frame)
 {
-    xcb_connection_t* c = connection_->get();
+    xcb_connection_t* c = connection_.get();
     const OverlayRect b = frame.Bounds();
     if (b.Empty() || image.width != b.width || image.height != b.height || b.width > 0x7FFF || b.height > 0x7FFF)
         throw InvalidOperation(kCanvasNoDrawing);
@@ -190,7 +180,7 @@ void XcbOverlay::Show(const FrameImage& image, const OverlayFrame& frame)
         throw InvalidOperation(kCanvasNoDrawing);
 }
 
-bool XcbOverlay::Broken() const noexcept { return xcb_connection_has_error(connection_->get()) != 0; }
+bool XcbOverlay::Broken() const noexcept { return xcb_connection_has_error(connection_.get()) != 0; }
 
 void XcbOverlay::ThrowIfBroken() const
 {
@@ -204,10 +194,10 @@ XcbOverlay::Delivery XcbOverlay::Delivered()
         return Delivery::Nothing;
     void* reply = nullptr;
     xcb_generic_error_t* error = nullptr;
-    if (!xcb_poll_for_reply(connection_->get(), sync_, &reply, &error))
+    if (!xcb_poll_for_reply(connection_.get(), sync_, &reply, &error))
         return Broken() ? Delivery::Failed : Delivery::Waiting;
-    std::free(reply);
-    std::free(error);
+    const XcbReply<void> answered(reply);
+    const XcbReply<xcb_generic_error_t> refused(error);
     return Outcome();
 }
 
@@ -216,8 +206,8 @@ XcbOverlay::Delivery XcbOverlay::AwaitDelivery()
     if (!inFlight_)
         return Delivery::Nothing;
     xcb_generic_error_t* error = nullptr;
-    std::free(xcb_wait_for_reply(connection_->get(), sync_, &error));
-    std::free(error);
+    const XcbReply<void> answered(xcb_wait_for_reply(connection_.get(), sync_, &error));
+    const XcbReply<xcb_generic_error_t> refused(error);
     return Outcome();
 }
 
@@ -227,10 +217,8 @@ XcbOverlay::Delivery XcbOverlay::Outcome()
     // The window asks for no events, so whatever waits before the answer is
     // a request that failed (a pixmap the server had no room for).
     bool failed = Broken();
-    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_->get())) {
+    while (const XcbReply<xcb_generic_event_t> event{xcb_poll_for_queued_event(connection_.get())})
         failed = failed || event->response_type == 0;
-        std::free(event);
-    }
     return failed ? Delivery::Failed : Delivery::Done;
 }
 
@@ -238,7 +226,7 @@ void XcbOverlay::Raise()
 {
     if (window_ == 0)
         return;
-    xcb_connection_t* c = connection_->get();
+    xcb_connection_t* c = connection_.get();
     const std::uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(c, window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     if (xcb_flush(c) <= 0)

@@ -11,24 +11,9 @@
 
 #include "qt/FrameImage_qt.h"
 #include "qt/OverlayFrame_qt.h"
-
-struct xcb_connection_t;
+#include "qt/Xcb_qt.h"
 
 namespace marlune::qt {
-
-// One connection to the X server, closed exactly once; the server destroys
-// what the connection made when it closes.
-class XcbConnection {
-public:
-    explicit XcbConnection(xcb_connection_t* connection) noexcept : c_(connection) {}
-    ~XcbConnection();
-    XcbConnection(const XcbConnection&) = delete;
-    XcbConnection& operator=(const XcbConnection&) = delete;
-    xcb_connection_t* get() const noexcept { return c_; }
-
-private:
-    xcb_connection_t* c_;
-};
 
 class XcbOverlay {
 public:
@@ -55,7 +40,7 @@ public:
     bool Broken() const noexcept;
     std::uint32_t WindowId() const noexcept { return window_; }
 
-    XcbOverlay(std::unique_ptr<XcbConnection> connection, std::uint32_t root, std::uint8_t depth, std::uint32_t visual);
+    XcbOverlay(XcbConnection connection, std::uint32_t root, std::uint8_t depth, std::uint32_t visual);
 
 private:
     void Create(const OverlayRect& at);
@@ -63,7 +48,7 @@ private:
     void ThrowIfBroken() const;
     Delivery Outcome();
 
-    std::unique_ptr<XcbConnection> connection_;
+    XcbConnection connection_;
     std::uint32_t root_;
     std::uint8_t depth_;
     std::uint32_t visual_;

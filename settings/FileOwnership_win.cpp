@@ -26,7 +26,7 @@ void CloseReporting(Handle& h)
 
 MySids::MySids()
 {
-    Token token;
+    KernelHandle token;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put()))
         return;
     user_ = TokenPart(token.get(), TokenUser);

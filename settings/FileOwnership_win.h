@@ -41,8 +41,8 @@ using ShellString = UniqueResource<PWSTR, &FreeTaskMemory>;
 using Library = UniqueResource<HMODULE, &UnloadModule>;
 // A file: a failed opening is INVALID_HANDLE_VALUE.
 using Handle = UniqueResource<HANDLE, &CloseKernelHandle, &NoFileHandle>;
-// A process token: a failed opening is null.
-using Token = UniqueResource<HANDLE, &CloseKernelHandle>;
+// A process, its token or a mutex: a failed opening is null.
+using KernelHandle = UniqueResource<HANDLE, &CloseKernelHandle>;
 // A directory search.
 using Search = UniqueResource<HANDLE, &EndSearch, &NoFileHandle>;
 // Memory the security functions allocated.

@@ -58,6 +58,30 @@ inline constexpr std::array<ListRow, 6> kListTable = {{
 
 constexpr const ListRow& Row(ListId id) { return kListTable[static_cast<std::size_t>(id)]; }
 
+// One T for each of the six lists, reached by the list's id and kept in
+// ListId order: the models, their controls, their handlers.
+template <typename T>
+struct PerList {
+    std::array<T, 6> items;
+
+    constexpr T& operator[](ListId id) { return items[static_cast<std::size_t>(id)]; }
+    constexpr const T& operator[](ListId id) const { return items[static_cast<std::size_t>(id)]; }
+    constexpr auto begin() { return items.begin(); }
+    constexpr auto end() { return items.end(); }
+    constexpr auto begin() const { return items.begin(); }
+    constexpr auto end() const { return items.end(); }
+};
+
+// The address of each list, as the interface they share.
+template <typename To, typename T>
+PerList<To*> AddressesOf(PerList<T>& lists)
+{
+    PerList<To*> out{};
+    for (std::size_t i = 0; i < out.items.size(); ++i)
+        out.items[i] = &lists.items[i];
+    return out;
+}
+
 // The list's line of the settings file, 1 to 6.
 constexpr int SettingsLineOf(ListId id) { return static_cast<int>(id) + 1; }
 

@@ -27,20 +27,6 @@ void SelectDefaultsWhereEmpty(const SettingsTargets& t)
 
 }  // namespace
 
-ComboList& SettingsTargets::List(ListId id) const
-{
-    switch (id) {
-    case ListId::Drive: return drive;
-    case ListId::Unit: return unit;
-    case ListId::UsedOrFree: return usedOrFree;
-    case ListId::Background: return background;
-    case ListId::TextColour: return textColour;
-    case ListId::Interval:
-    case ListId::None: break;
-    }
-    return interval;
-}
-
 SettingsLines DefaultLines()
 {
     SettingsLines lines;

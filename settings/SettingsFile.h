@@ -27,15 +27,10 @@ struct SettingsFile {
 // The program's whole settings state, as the main window holds it: the six
 // lists and the timer. The load sets it; the main window reads it on every tick.
 struct SettingsTargets {
-    ComboList& drive;
-    ComboList& unit;
-    ComboList& usedOrFree;
-    ComboList& background;
-    ComboList& textColour;
-    ComboList& interval;
+    PerList<ComboList*> lists;
     Timer& timer;
 
-    ComboList& List(ListId id) const;
+    ComboList& List(ListId id) const { return *lists[id]; }
 };
 
 // "Немогу", run together, is the message as users know it: deliberate.

@@ -19,10 +19,7 @@ const std::string kNormal = SixLines({"C:", "Mb", kFree, "Black", "Lime", "500"}
 class MainWindowTest : public SettingsTest {
 protected:
     explicit MainWindowTest(std::size_t diskCapacity = 32767)
-        : lists2(diskCapacity),
-          form({lists2.drive, lists2.unit, lists2.usedOrFree, lists2.background, lists2.textColour, lists2.interval,
-                timer},
-               {volumes, files, messages, path})
+        : lists2(diskCapacity), form({lists2.All(), timer}, {volumes, files, messages, path})
     {
         for (DriveNumberT d = 3; d <= 5; ++d)
             volumes.Set(d, 100 * kGiB, kGiB);

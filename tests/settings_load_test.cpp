@@ -354,8 +354,7 @@ TEST_F(LoadTest, RestoredFileComesBackAfterSavesOfEveryLine)
     WindowLists next;
     volumes.ClearCalls();
     ScanDrives(next.drive, volumes);
-    LoadSettings(File(),
-                 {next.drive, next.unit, next.usedOrFree, next.background, next.textColour, next.interval, timer});
+    LoadSettings(File(), {next.All(), timer});
     EXPECT_EQ(next.drive.SelectedText(), "I:");
     EXPECT_EQ(next.unit.ItemIndex(), 0);
     EXPECT_EQ(next.usedOrFree.ItemIndex(), 0);

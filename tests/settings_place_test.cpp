@@ -43,10 +43,7 @@ protected:
 
     void Load() { LoadSettings({fs, kRoot}, Targets()); }
     void Save(int line, const std::string& text) { SaveSettingsLine({fs, kRoot}, line, text, messages); }
-    SettingsTargets Targets()
-    {
-        return {lists.drive, lists.unit, lists.usedOrFree, lists.background, lists.textColour, lists.interval, timer};
-    }
+    SettingsTargets Targets() { return {lists.All(), timer}; }
     int Writes(const std::string& path) const { return fs.HasFile(path) ? fs.files.at(path).writes : 0; }
     void ExpectNoBox() const { EXPECT_TRUE(messages.shown.empty()); }
     void ExpectSaveFailedBox() const
@@ -116,8 +113,7 @@ TEST_F(PlaceTest, RefusedFirstStartWritesTheDefaultsToTheOwnFileThenSavesAndRest
 
     WindowLists next;
     ScanDrives(next.drive, volumes);
-    LoadSettings({fs, kRoot},
-                 {next.drive, next.unit, next.usedOrFree, next.background, next.textColour, next.interval, timer});
+    LoadSettings({fs, kRoot}, {next.All(), timer});
     EXPECT_EQ(next.unit.ItemIndex(), 0);
     EXPECT_EQ(next.interval.ItemIndex(), 3);
     EXPECT_EQ(timer.Interval(), 250u);

@@ -114,5 +114,21 @@ TEST_F(UniqueResourceTest, PointersDefaultToNullAsNothingHeld)
     static_assert(!std::is_copy_constructible_v<Text> && std::is_nothrow_move_constructible_v<Text>);
 }
 
+TEST(ScopeExitTest, RunsOnceAtTheEndOfTheScopeAlsoWhenItIsLeftByAnException)
+{
+    int runs = 0;
+    {
+        const ScopeExit done([&runs] { ++runs; });
+        EXPECT_EQ(runs, 0);
+    }
+    EXPECT_EQ(runs, 1);
+    try {
+        const ScopeExit done([&runs] { ++runs; });
+        throw 1;
+    } catch (int) {
+    }
+    EXPECT_EQ(runs, 2);
+}
+
 }  // namespace
 }  // namespace marlune::testing

@@ -3,6 +3,7 @@
 #include "app/AppRules.h"
 #include "app/WindowDescription.h"
 #include "base/Cp1251.h"
+#include "base/UniqueResource.h"
 #include "win32/Resources_win.h"
 
 namespace marlune::win {
@@ -25,35 +26,6 @@ std::wstring ModuleTitle(HINSTANCE instance)
     return Cp1251ToWide(ApplicationTitle(WideToCp1251(path)));
 }
 
-// While a box of ours is open the main window steps down from always-on-top
-// so the box shows above it; the outermost box puts it back.
-class TopmostPause {
-public:
-    TopmostPause(HWND main, int& depth) : main_(main), depth_(depth)
-    {
-        if (depth_++ == 0 && main_) {
-            // Some window managers keep an owned window above its owner's
-            // place, which can pin it in the topmost band; the owner (our
-            // sizeless taskbar window) steps to the bottom first.
-            if (HWND owner = ::GetWindow(main_, GW_OWNER))
-                ::SetWindowPos(owner, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-            Set(HWND_NOTOPMOST);
-        }
-    }
-    TopmostPause(const TopmostPause&) = delete;
-    TopmostPause& operator=(const TopmostPause&) = delete;
-    ~TopmostPause()
-    {
-        if (--depth_ == 0 && main_ && ::IsWindow(main_))
-            Set(HWND_TOPMOST);
-    }
-
-private:
-    void Set(HWND where) { ::SetWindowPos(main_, where, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); }
-    HWND main_;
-    int& depth_;
-};
-
 // The show command's counterpart that leaves the activation where it is.
 int WithoutActivation(int showCommand)
 {
@@ -64,7 +36,12 @@ int WithoutActivation(int showCommand)
     }
 }
 
-void Raise(HWND window) { ::SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); }
+// Its place in the stacking order, nothing else.
+void Place(HWND window, HWND where)
+{
+    ::SetWindowPos(window, where, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+void Raise(HWND window) { Place(window, HWND_TOP); }
 
 }  // namespace
 
@@ -179,7 +156,20 @@ void Application::BringToFront()
 void Application::Modal(const std::wstring& text, UINT flags)
 {
     {
-        TopmostPause pause(main_, modalDepth_);
+        // While a box of ours is open the main window steps down from
+        // always-on-top so the box shows above it; the outermost box puts it back.
+        if (modalDepth_++ == 0 && main_) {
+            // Some window managers keep an owned window above its owner's
+            // place, which can pin it in the topmost band; the owner (our
+            // sizeless taskbar window) steps to the bottom first.
+            if (HWND owner = ::GetWindow(main_, GW_OWNER))
+                Place(owner, HWND_BOTTOM);
+            Place(main_, HWND_NOTOPMOST);
+        }
+        const ScopeExit resume([this] {
+            if (--modalDepth_ == 0 && main_ && ::IsWindow(main_))
+                Place(main_, HWND_TOPMOST);
+        });
         // Owned by no window and modal to all of ours: centred on the screen.
         ::MessageBoxW(nullptr, text.c_str(), title_.c_str(), flags | MB_TASKMODAL | MB_SETFOREGROUND);
     }

@@ -19,8 +19,8 @@ constexpr UINT_PTR kTimerId = 1;
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD kExStyle = WS_EX_TOPMOST;
 
-// Control identifiers, by ListId order: drive, unit, used or free, background, text colour, interval.
-constexpr std::array<int, 6> kListIds = {101, 102, 103, 104, 106, 105};
+// Control identifiers.
+constexpr PerList<int> kListIds = {{101, 102, 103, 104, 106, 105}};
 constexpr int kButtonId = 107;
 
 bool FaceIs(HFONT font, const char* face)
@@ -101,15 +101,13 @@ void MainForm::Create()
     TimerDevice& device = *this;
     MessageDialog& messages = *this;
     core_ = std::make_unique<WindowCore>(
-        FrontEndPieces{{&lists_[0], &lists_[1], &lists_[2], &lists_[3], &lists_[4], &lists_[5]},
-                       messages,
-                       device,
+        FrontEndPieces{AddressesOf<ComboList>(lists_), messages, device,
                        [this](std::exception_ptr error) { app_.ShowException(error); }},
         std::move(services));
     app_.SetMainWindow(hwnd_);
 
     core_->Guarded([this] { core_->Window().OnCreate(); });
-    lists_[static_cast<int>(ListId::Drive)].FitDropDown(kMaxDropDownRows);
+    lists_[ListId::Drive].FitDropDown(kMaxDropDownRows);
 }
 
 void MainForm::BuildControls(int dpi)
@@ -156,16 +154,15 @@ void MainForm::BuildControls(int dpi)
             break;
         }
         case ControlKind::List: {
-            const auto index = static_cast<std::size_t>(c.list);
+            const ListId id = c.list;
             HWND combo = ::CreateWindowExW(
                 0, L"COMBOBOX", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
-                x, y, w, h * 10, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListIds[index])), instance_,
+                x, y, w, h * 10, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListIds[id])), instance_,
                 nullptr);
             SetFont(combo, c.font == &kColourListFont ? colourListFont_ : listFont_);
-            ComboBox& list = lists_[index];
-            list.Attach(combo, [this, index] {
-                core_->Guarded([this, index] { (core_->Window().*kSelectHandlers[index])(); });
-            });
+            ComboBox& list = lists_[id];
+            list.Attach(combo,
+                        [this, id] { core_->Guarded([this, id] { (core_->Window().*kSelectHandlers[id])(); }); });
             SetUpList(list, Row(c.list));
             list.FitDropDown(kMaxDropDownRows);
             break;
@@ -176,7 +173,7 @@ void MainForm::BuildControls(int dpi)
 
 void MainForm::Tick()
 {
-    auto list = [this](ListId id) -> const ComboBox& { return lists_[static_cast<std::size_t>(id)]; };
+    auto list = [this](ListId id) -> const ComboBox& { return lists_[id]; };
     tickErrors_.Run(
         [&] {
             RunTick(ReadTickInputs(list(ListId::Drive), list(ListId::Unit), list(ListId::UsedOrFree),
@@ -265,7 +262,7 @@ LRESULT MainForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
             if (focus && ::IsChild(hwnd_, focus))
                 lastFocus_ = focus;
         } else {
-            ::SetFocus(lastFocus_ && ::IsWindow(lastFocus_) ? lastFocus_ : lists_[0].Handle());
+            ::SetFocus(lastFocus_ && ::IsWindow(lastFocus_) ? lastFocus_ : lists_[ListId::Drive].Handle());
         }
         return 0;
 

@@ -55,7 +55,7 @@ private:
     Application& app_;
     HINSTANCE instance_;
 
-    std::array<ComboBox, 6> lists_;  // drive, unit, used or free, background, text colour, interval
+    PerList<ComboBox> lists_;
     HWND button_ = nullptr;
     std::array<HWND, 2> labels_{};
     Font windowFont_, listFont_, colourListFont_, labelFont_;

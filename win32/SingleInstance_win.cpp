@@ -7,7 +7,7 @@
 
 #include "app/InstanceNames.h"
 #include "base/Cp1251.h"
-#include "base/UniqueResource.h"
+#include "settings/FileOwnership_win.h"
 #include "settings/FileSystem.h"
 #include "settings/SettingsPlace.h"
 #include "win32/Application_win.h"
@@ -15,9 +15,7 @@
 namespace marlune::win {
 namespace {
 
-void CloseHandleOf(HANDLE h) noexcept { ::CloseHandle(h); }
-HANDLE NoHandle() noexcept { return nullptr; }
-using Handle = UniqueResource<HANDLE, &CloseHandleOf, &NoHandle>;
+using winfile::KernelHandle;
 
 // The token's user, as the bytes of its SID; empty when it cannot be read.
 std::vector<BYTE> UserOf(HANDLE process)
@@ -25,7 +23,7 @@ std::vector<BYTE> UserOf(HANDLE process)
     HANDLE raw = nullptr;
     if (!::OpenProcessToken(process, TOKEN_QUERY, &raw))
         return {};
-    const Handle token(raw);
+    const KernelHandle token(raw);
     DWORD size = 0;
     ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
     std::vector<BYTE> info(size);
@@ -52,7 +50,7 @@ std::string SidText(std::vector<BYTE> sid)
 
 bool SameUserAsThisProcess(DWORD pid)
 {
-    const Handle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    const KernelHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
     if (!process.get())
         return false;
     const std::vector<BYTE> theirs = UserOf(process.get());
@@ -101,19 +99,16 @@ InstanceMutex::InstanceMutex(const std::string& name)
 
 InstanceMutex::~InstanceMutex()
 {
-    if (handle_ == nullptr)
-        return;
     if (owned_)
-        ::ReleaseMutex(handle_);
-    ::CloseHandle(handle_);
+        ::ReleaseMutex(handle_.get());
 }
 
 bool InstanceMutex::TakeOver(DWORD waitMs) noexcept
 {
-    if (handle_ == nullptr || owned_)
+    if (!handle_ || owned_)
         return owned_;
     // Abandoned: its owner was killed; the mutex is ours all the same.
-    const DWORD got = ::WaitForSingleObject(handle_, waitMs);
+    const DWORD got = ::WaitForSingleObject(handle_.get(), waitMs);
     owned_ = got == WAIT_OBJECT_0 || got == WAIT_ABANDONED;
     return owned_;
 }

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "settings/FileOwnership_win.h"
+
 namespace marlune::win {
 
 class InstanceMutex {
@@ -22,12 +24,12 @@ public:
 
     // Another copy owns it (false too when no mutex could be made at all:
     // then this copy runs unguarded rather than not at all).
-    bool AnotherCopyRuns() const noexcept { return handle_ != nullptr && !owned_; }
+    bool AnotherCopyRuns() const noexcept { return handle_ && !owned_; }
     // Owns it when the running copy ended meanwhile.
     bool TakeOver(DWORD waitMs) noexcept;
 
 private:
-    HANDLE handle_ = nullptr;
+    winfile::KernelHandle handle_;
     bool owned_ = false;
 };
 

@@ -29,12 +29,8 @@ struct WindowLists {
     {
     }
 
-    // In ListId order, as the list table has them.
-    ComboList& List(ListId id)
-    {
-        ComboList* const lists[] = {&drive, &unit, &usedOrFree, &background, &textColour, &interval};
-        return *lists[static_cast<std::size_t>(id)];
-    }
+    PerList<ComboList*> All() { return {{&drive, &unit, &usedOrFree, &background, &textColour, &interval}}; }
+    ComboList& List(ListId id) { return *All()[id]; }
 
     ListModel drive, unit, usedOrFree, background, textColour, interval;
 };
@@ -59,10 +55,7 @@ protected:
     void Save(int line, const std::optional<std::string>& text) { SaveSettingsLine(File(), line, text, messages); }
 
     SettingsFile File() { return {files, path}; }
-    SettingsTargets Targets()
-    {
-        return {lists.drive, lists.unit, lists.usedOrFree, lists.background, lists.textColour, lists.interval, timer};
-    }
+    SettingsTargets Targets() { return {lists.All(), timer}; }
 
     // Only the settings file itself: no temporary left beside it.
     void ExpectOnlySettingsFile() const;
