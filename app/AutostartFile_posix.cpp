@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "app/Autostart.h"
+#include "base/ConfigHome_posix.h"
 #include "base/FileDescriptor_posix.h"
 #include "base/FolderTrust_posix.h"
 
@@ -21,14 +22,14 @@ namespace {
 std::string Folder(const std::string& path) { return path.substr(0, path.find_last_of('/')); }
 
 // Each missing folder of the path, private as the base directory rules ask.
-int MakeFolders(const std::string& path)
+int MakeEntryFolders(const std::string& path)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0)
         return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
     const auto slash = path.find_last_of('/');
     if (slash != std::string::npos && slash > 0)
-        if (const int e = MakeFolders(path.substr(0, slash)); e != 0)
+        if (const int e = MakeEntryFolders(path.substr(0, slash)); e != 0)
             return e;
     return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST ? 0 : errno;
 }
@@ -99,7 +100,10 @@ CommandOutcome RunAutostartCommand(AutostartRequest request, const std::string& 
 {
     const std::string path = AutostartEntryPath(configHome);
     switch (request) {
-    case AutostartRequest::Query: return {0, EntryIsOn(path) ? "on\n" : "off\n", {}};
+    case AutostartRequest::Query: {
+        const bool on = EntryIsOn(path);
+        return {0, on ? "on\n" : "off\n", {}, on};
+    }
     case AutostartRequest::Off:
         if (const auto refused = Distrusted(Folder(path)))
             return *refused;
@@ -110,7 +114,7 @@ CommandOutcome RunAutostartCommand(AutostartRequest request, const std::string& 
         const auto text = AutostartEntryText(program);
         if (!text)
             return {1, {}, "marlune: the program's path cannot stand in an autostart entry\n"};
-        if (const int e = MakeFolders(Folder(path)); e != 0)
+        if (const int e = MakeEntryFolders(Folder(path)); e != 0)
             return Failure("create the folder", Folder(path), e);
         if (const auto refused = Distrusted(Folder(path)))
             return *refused;
@@ -120,6 +124,11 @@ CommandOutcome RunAutostartCommand(AutostartRequest request, const std::string& 
     }
     }
     return {};
+}
+
+CommandOutcome RunAutostartCommand(AutostartRequest request)
+{
+    return RunAutostartCommand(request, ConfigHome(), RunningProgramPath());
 }
 
 std::string RunningProgramPath()

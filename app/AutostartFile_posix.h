@@ -3,15 +3,9 @@
 
 #include <string>
 
-#include "app/CommandLine.h"
+#include "app/AutostartCommand.h"
 
 namespace marlune {
-
-struct CommandOutcome {
-    int exitCode = 0;
-    std::string out;  // for stdout
-    std::string err;  // for stderr
-};
 
 // Answers or carries out the request for the user whose configuration folder
 // is `configHome`; "on" makes the entry start `program`.

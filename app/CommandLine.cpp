@@ -5,14 +5,14 @@
 namespace marlune {
 
 namespace {
-CommandChoice Refuse(const std::string& what)
-{
-    return {CommandAction::Refuse, "marlune: " + what + "\nTry 'marlune --help'.\n"};
-}
+const char* Name(Platform platform) { return platform == Platform::Windows ? "Marlune.exe" : "marlune"; }
 }  // namespace
 
-CommandChoice ParseCommandLine(const std::vector<std::string>& args)
+CommandChoice ParseCommandLine(const std::vector<std::string>& args, Platform platform)
 {
+    auto Refuse = [platform](const std::string& what) {
+        return CommandChoice{CommandAction::Refuse, "marlune: " + what + "\nTry '" + Name(platform) + " --help'.\n"};
+    };
     if (args.empty())
         return {};
     if (args.front() == "--autostart") {
@@ -33,15 +33,36 @@ CommandChoice ParseCommandLine(const std::vector<std::string>& args)
         return {CommandAction::Help, {}};
     if (arg == "--version")
         return {CommandAction::Version, {}};
-    if (arg == "--drives")
+    if (arg == "--drives" && platform == Platform::Linux)
         return {CommandAction::Drives, {}};
     if (!arg.empty() && arg.front() == '-')
         return Refuse("unknown option '" + arg + "'");
     return Refuse("unexpected argument '" + arg + "'");
 }
 
-std::string HelpText()
+std::string HelpText(Platform platform)
 {
+    if (platform == Platform::Windows)
+        return "Usage: Marlune.exe [--help | --version]\n"
+               "       Marlune.exe --autostart [on | off]\n"
+               "\n"
+               "Paints the used or free space of one drive near the top right corner of\n"
+               "the screen on every tick; a small always-on-top window, started\n"
+               "minimized, sets the drive, unit, colours and interval. Started again by\n"
+               "the same user, it shows the running copy's window instead and exits.\n"
+               "\n"
+               "  --help           show this text and exit\n"
+               "  --version        show the version and exit\n"
+               "  --autostart      say whether Marlune starts at login: on or off\n"
+               "  --autostart on   start this Marlune.exe at login from now on\n"
+               "  --autostart off  no longer start Marlune at login\n"
+               "\n"
+               "Settings: c:\\Marlune.log, or %APPDATA%\\Marlune\\Marlune.log where the root\n"
+               "of C: takes no file. Start at login: the value Marlune under\n"
+               "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run.\n"
+               "\n"
+               "Exit status: 0 done, 1 cannot start or cannot change the start at login,\n"
+               "2 an unknown option.\n";
     return "Usage: marlune [--help | --version | --drives]\n"
            "       marlune --autostart [on | off]\n"
            "\n"

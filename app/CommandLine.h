@@ -17,14 +17,18 @@ struct CommandChoice {
     AutostartRequest autostart = AutostartRequest::Query;
 };
 
+// --drives only where drive letters stand for mount points; each platform
+// names the program as its users type it.
+enum class Platform { Linux, Windows };
+
 // The arguments after the program's name. No argument runs the program; one
 // of --help, --version, --drives asks for that, --autostart with at most
 // "on" or "off" after it; anything else is refused.
-CommandChoice ParseCommandLine(const std::vector<std::string>& args);
+CommandChoice ParseCommandLine(const std::vector<std::string>& args, Platform platform = Platform::Linux);
 
 inline constexpr int kUsageExitCode = 2;
 
-std::string HelpText();
+std::string HelpText(Platform platform = Platform::Linux);
 std::string VersionText();
 
 }  // namespace marlune

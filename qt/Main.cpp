@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/AutostartFile_posix.h"
+#include "app/AutostartCommand.h"
 #include "app/CommandLine.h"
-#include "base/ConfigHome_posix.h"
 #include "base/FolderTrust_posix.h"
 #include "base/StandardDescriptors_posix.h"
 #include "disk/DriveMap.h"
@@ -49,7 +48,7 @@ int main(int argc, char** argv)
         std::fputs(FormatDriveListing(LoadOrCreateDriveMap()).c_str(), stdout);
         return 0;
     case CommandAction::Autostart: {
-        const CommandOutcome outcome = RunAutostartCommand(choice.autostart, ConfigHome(), RunningProgramPath());
+        const CommandOutcome outcome = RunAutostartCommand(choice.autostart);
         std::fputs(outcome.out.c_str(), stdout);
         std::fputs(outcome.err.c_str(), stderr);
         return outcome.exitCode;

@@ -56,5 +56,19 @@ TEST(CommandLineTest, EachOptionAndTheRefusals)
     EXPECT_EQ(VersionText(), std::string("Marlune ") + kVersion + "\n");
 }
 
+// Marlune.exe names itself as its users type it, and has no mount points to list.
+TEST(CommandLineTest, WindowsNamesItsProgramAndHasNoDrivesOption)
+{
+    const CommandChoice drives = ParseCommandLine({"--drives"}, Platform::Windows);
+    EXPECT_EQ(drives.action, CommandAction::Refuse);
+    EXPECT_NE(drives.error.find("unknown option '--drives'\nTry 'Marlune.exe --help'."), std::string::npos)
+        << drives.error;
+    EXPECT_EQ(ParseCommandLine({"--autostart", "off"}, Platform::Windows).autostart, AutostartRequest::Off);
+    const std::string help = HelpText(Platform::Windows);
+    EXPECT_EQ(help.find("--drives"), std::string::npos);
+    for (const char* part : {"Marlune.exe --autostart [on | off]", "CurrentVersion\\Run", "2 an unknown option"})
+        EXPECT_NE(help.find(part), std::string::npos) << part;
+}
+
 }  // namespace
 }  // namespace marlune

@@ -3,6 +3,7 @@
 #include "app/AppRules.h"
 #include "app/WindowDescription.h"
 #include "base/Cp1251.h"
+#include "base/SystemText_win.h"
 #include "base/UniqueResource.h"
 #include "win32/Resources_win.h"
 
@@ -12,19 +13,7 @@ namespace {
 constexpr const wchar_t* kClassName = kApplicationClassName;
 constexpr UINT kActivateMain = WM_APP + 1;
 
-std::wstring ModuleTitle(HINSTANCE instance)
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = ::GetModuleFileNameW(instance, path.data(), static_cast<DWORD>(path.size()));
-        if (n < path.size()) {
-            path.resize(n);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    return Cp1251ToWide(ApplicationTitle(WideToCp1251(path)));
-}
+std::wstring ModuleTitle() { return Cp1251ToWide(ApplicationTitle(WideToCp1251(ProgramFilePath()))); }
 
 // The show command's counterpart that leaves the activation where it is.
 int WithoutActivation(int showCommand)
@@ -45,7 +34,7 @@ void Raise(HWND window) { Place(window, HWND_TOP); }
 
 }  // namespace
 
-Application::Application(HINSTANCE instance) : instance_(instance), title_(ModuleTitle(instance)) {}
+Application::Application(HINSTANCE instance) : instance_(instance), title_(ModuleTitle()) {}
 
 Application::~Application()
 {

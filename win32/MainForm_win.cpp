@@ -3,12 +3,14 @@
 #include <cwchar>
 
 #include "app/AppRules.h"
+#include "app/AutostartCommand.h"
 #include "app/TickRules.h"
 #include "base/Exceptions.h"
 #include "app/WindowDescription.h"
 #include "win32/Resources_win.h"
 #include "win32/ScreenDpi_win.h"
 #include "base/Cp1251.h"
+#include "base/SystemText_win.h"
 
 namespace marlune::win {
 
@@ -22,6 +24,8 @@ constexpr DWORD kExStyle = WS_EX_TOPMOST;
 // Control identifiers.
 constexpr PerList<int> kListIds = {{101, 102, 103, 104, 106, 105}};
 constexpr int kButtonId = 107;
+// In the window menu, whose commands keep their low four bits clear.
+constexpr UINT kStartAtLoginId = 0x0010;
 
 bool FaceIs(HFONT font, const char* face)
 {
@@ -91,6 +95,9 @@ void MainForm::Create()
                       100, 100, app_.Handle(), nullptr, instance_, this);
     if (!hwnd_)
         throw Exception("The main window cannot be created");
+    HMENU menu = ::GetSystemMenu(hwnd_, FALSE);
+    ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuW(menu, MF_STRING, kStartAtLoginId, L"Start at &login");
 
     BuildControls(ScreenDpi());
 
@@ -266,9 +273,23 @@ LRESULT MainForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return 0;
 
+    case WM_INITMENUPOPUP:
+        // Read afresh each time: the installer, another copy or the user may have changed it since.
+        if (HIWORD(lParam))
+            ::CheckMenuItem(reinterpret_cast<HMENU>(wParam), kStartAtLoginId,
+                            RunAutostartCommand(AutostartRequest::Query).on ? MF_CHECKED : MF_UNCHECKED);
+        return ::DefWindowProcW(hwnd_, msg, wParam, lParam);
+
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_MINIMIZE) {
             app_.Minimize();
+            return 0;
+        }
+        if ((wParam & 0xFFF0) == kStartAtLoginId) {
+            const bool on = RunAutostartCommand(AutostartRequest::Query).on;
+            if (const CommandOutcome done = RunAutostartCommand(on ? AutostartRequest::Off : AutostartRequest::On);
+                done.exitCode != 0)
+                app_.ShowError(Utf8ToWide(done.err));
             return 0;
         }
         return ::DefWindowProcW(hwnd_, msg, wParam, lParam);

@@ -1,13 +1,16 @@
-// The program's entry: build the main window, run its creation handler, then
-// the message loop until the window is closed.
+// The program's entry: answer the command line, or build the main window,
+// run its creation handler, then the message loop until the window is closed.
 #include <windows.h>
 
 #include "win32/Application_win.h"
+#include "win32/CommandLine_win.h"
 #include "win32/MainForm_win.h"
 #include "win32/SingleInstance_win.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
+    if (const auto answered = marlune::win::AnswerCommandLine())
+        return *answered;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     ::GetStartupInfoW(&startup);
