@@ -7,6 +7,11 @@
 #                                        autostart entry), appstreamcli, man, the icons
 #   scripts/package.sh zip [build-dir]   (default build/win, made by scripts/build-win.sh)
 #                                        marlune-<version>-win64.zip: its files and line ends
+#   scripts/package.sh nsis [build-dir]  (default build/win) marlune-<version>-win64-setup.exe,
+#                                        the per-user installer: 64-bit, signed when
+#                                        MARLUNE_SIGN_CERT and MARLUNE_SIGN_KEY name a
+#                                        certificate and its key (MARLUNE_SIGN_PASS_FILE a
+#                                        file holding the key's password), unsigned otherwise
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 what="${1:-}"
@@ -103,8 +108,54 @@ PY
   echo "package: $zip"
 }
 
+check_nsis() {
+  local build="${1:-$root/build/win}"
+  [ -f "$build/Marlune.exe" ] || fail "no $build/Marlune.exe (run scripts/build-win.sh first)"
+  build=$(cd "$build" && pwd)  # makensis reads paths from its script's folder
+  command -v makensis >/dev/null || fail "makensis is missing (run scripts/setup.sh)"
+  local version program="$build/Marlune.exe" sign=() work
+  version=$(sed -n 's/^!define VERSION "\(.*\)"$/\1/p' "$build/packaging/Marlune.nsi")
+  local out="$build/marlune-$version-win64-setup.exe"
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' RETURN
+  if [ -n "${MARLUNE_SIGN_KEY:-}${MARLUNE_SIGN_CERT:-}" ]; then
+    [ -f "${MARLUNE_SIGN_KEY:-}" ] && [ -f "${MARLUNE_SIGN_CERT:-}" ] || fail "MARLUNE_SIGN_CERT and MARLUNE_SIGN_KEY must both name files"
+    command -v osslsigncode >/dev/null || fail "osslsigncode is missing (run scripts/setup.sh)"
+    # The password, if any, from a file: never on a command line that ps shows.
+    cat >"$work/sign" <<SIGN
+#!/bin/sh
+set -e
+osslsigncode sign -certs "$MARLUNE_SIGN_CERT" -key "$MARLUNE_SIGN_KEY" ${MARLUNE_SIGN_PASS_FILE:+-readpass "$MARLUNE_SIGN_PASS_FILE"} \\
+  -n Marlune -h sha256 -in "\$1" -out "\$1.signed" >/dev/null
+mv "\$1.signed" "\$1"
+SIGN
+    chmod +x "$work/sign"
+    cp "$program" "$work/Marlune.exe"
+    "$work/sign" "$work/Marlune.exe"
+    program=$work/Marlune.exe
+    sign=(-DSIGN="$work/sign")
+  fi
+  rm -f "$build"/marlune-*-win64-setup.exe
+  makensis -V2 -DOUTFILE="$out" -DPROGRAM="$program" "${sign[@]}" "$build/packaging/Marlune.nsi" || fail "makensis failed"
+  [ ${#sign[@]} -eq 0 ] || "$work/sign" "$out"
+  # A 64-bit program (a 32-bit installer needs the system's 32-bit part), with
+  # a signature exactly when one was asked for.
+  python3 - "$out" "${#sign[@]}" <<'PY' || fail "$out is not as users should get it"
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+pe = struct.unpack_from("<I", data, 60)[0]
+assert data[pe:pe + 4] == b"PE\0\0", "no Windows program"
+assert struct.unpack_from("<H", data, pe + 4)[0] == 0x8664, "not a 64-bit program"
+assert struct.unpack_from("<H", data, pe + 24)[0] == 0x20B, "not a PE32+ image"
+signature = struct.unpack_from("<II", data, pe + 24 + 112 + 4 * 8)
+assert (signature[1] > 0) == (sys.argv[2] != "0"), "signed" if signature[1] else "unsigned"
+PY
+  echo "package: $out ($([ ${#sign[@]} -eq 0 ] && echo unsigned || echo signed), $(stat -c %s "$out") bytes)"
+}
+
 case "$what" in
   deb) shift; check_deb "$@" ;;
   zip) shift; check_zip "$@" ;;
-  *) echo "usage: $0 deb|zip [build-dir]" >&2; exit 2 ;;
+  nsis) shift; check_nsis "$@" ;;
+  *) echo "usage: $0 deb|zip|nsis [build-dir]" >&2; exit 2 ;;
 esac

@@ -13,6 +13,7 @@ packages=(
   fonts-lato  # its "Lato Black" stands in for "Arial Black" in the end-to-end prefix
   qt6-base-dev libgl-dev libxcb1-dev libxcb-shape0-dev libfreetype-dev libfontconfig-dev dpkg-dev
   lintian desktop-file-utils appstream man-db  # the package checks (scripts/package.sh)
+  nsis osslsigncode openssl  # the Windows installer, its signature and a throwaway key for the test
   clang-format  # scripts/format.sh
   # What a user's desktop has and the tests must meet as they are: a session
   # bus (started on demand by dbus-x11's dbus-launch, privately by

@@ -4,7 +4,7 @@
 # permissions) and under the address and undefined-behaviour sanitizers, the
 # window tests and the end-to-end start-tick-choose-close runs (with a
 # session bus and without) under the thread sanitizer, the checks of the
-# Debian package and of the Windows zip, a short fuzz run, and the
+# Debian package, of the Windows zip and of its installer, a short fuzz run, and the
 # end-to-end suites of the real Marlune.exe under Wine and of the Linux
 # program. Every build treats warnings as errors.
 #
@@ -128,10 +128,19 @@ suite_log="$reports/fuzz.log"
 scripts/fuzz.sh "${FUZZ_SECONDS:-20}" >"$suite_log" 2>&1
 tail -n 8 "$suite_log"
 
-step "Marlune.exe under Wine (end to end)"
+step "Marlune.exe under Wine (end to end), its zip and its installer"
 scripts/build-win.sh build/win $werror
 scripts/package.sh zip build/win
+# The installer signed with a throwaway key, then unsigned, as it is built
+# without one, for the installer's own suite.
+signing=$(mktemp -d)
+openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=Marlune-test -keyout "$signing/key.pem" \
+  -out "$signing/cert.pem" 2>/dev/null
+MARLUNE_SIGN_KEY=$signing/key.pem MARLUNE_SIGN_CERT=$signing/cert.pem scripts/package.sh nsis build/win
+rm -rf "$signing"
+scripts/package.sh nsis build/win
 suite wine-e2e tests/e2e/run.sh build/win
+suite wine-install tests/e2e/install.sh build/win
 
 step "Marlune.exe on 120- and 192-dpi screens (scaling, the overlay font, a reading at the right edge)"
 suite wine-e2e-120dpi env E2E_DPI=120 tests/e2e/run.sh build/win --gtest_filter='*Dpi*:Colours/*'

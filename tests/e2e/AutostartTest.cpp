@@ -119,7 +119,7 @@ TEST_F(Autostart, OnWritesThisCopysQuotedPathFromOddFoldersAndOffRemovesIt) {
       L"C:\\odd\\Tom & Jerry",
       L"C:\\odd\\100% sure",
       L"C:\\odd\\\x041F\x0440\x043E\x0433\x0440\x0430\x043C\x043C\x044B",  // Программы
-      L"C:\\odd\\\x65E5\x672C\x8A9E \x00E9t\x00E9",                         // 日本語 été
+      L"C:\\odd\\\x65E5\x672C\x8A9E \x00E9t\x00E9",                        // 日本語 été
       L"C:\\odd\\it's (x86)",
       L"C:\\odd\\semi;colon,comma=equals",
       L"C:\\odd\\^caret !bang",
@@ -177,7 +177,8 @@ TEST_F(Autostart, WithoutOutputTheAnswerShowsInABox) {
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr, &si, &pi));
+  ASSERT_TRUE(
+      CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr, &si, &pi));
   const auto box = WaitForBox(pi.dwProcessId, 5s);
   ASSERT_TRUE(box.has_value()) << "no box";
   EXPECT_EQ(Narrow(box->text), "Marlune " MARLUNE_VERSION "\n");
@@ -193,7 +194,8 @@ int CheckMarkPixels(HWND menu) {
   const RECT r = WindowRect(menu);
   const int item = GetSystemMetrics(SM_CYMENUSIZE) + 2;
   const int x = r.left + 3;
-  return CountPixels(GetSysColor(COLOR_MENUTEXT), x, r.bottom - item - 2, x + GetSystemMetrics(SM_CXMENUCHECK), r.bottom - 2);
+  return CountPixels(GetSysColor(COLOR_MENUTEXT), x, r.bottom - item - 2, x + GetSystemMetrics(SM_CXMENUCHECK),
+                     r.bottom - 2);
 }
 
 TEST_F(Autostart, WindowMenuItemShowsTheValueAsItIsAndTurnsItOnAndOff) {
