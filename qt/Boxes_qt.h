@@ -25,6 +25,7 @@ public:
     // Text in Windows-1251.
     void ShowMessage(const std::string& text) override;
     void ShowException(std::exception_ptr error);
+    void ShowError(const QString& text) { Modal(text, QMessageBox::Critical); }
 
 private:
     void Modal(const QString& text, QMessageBox::Icon icon);

@@ -1,6 +1,7 @@
 #include "qt/MainForm_qt.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -12,6 +13,7 @@
 #include <QWindowStateChangeEvent>
 
 #include "app/AppRules.h"
+#include "app/AutostartCommand.h"
 #include "disk/DriveTable.h"
 #include "qt/FrameMargins_qt.h"
 #include "qt/ProgramIcon_qt.h"
@@ -147,6 +149,12 @@ void MainForm::BuildControls()
             // The pointing hand over the frame and arrow; the edit field keeps its text cursor.
             list->setCursor(Qt::PointingHandCursor);
             list->lineEdit()->setCursor(Qt::IBeamCursor);
+            // The edit field's own menu, with the start at login below.
+            QLineEdit* edit = list->lineEdit();
+            edit->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(edit, &QWidget::customContextMenuRequested, this, [this, edit](const QPoint& at) {
+                ShowMenu(edit->createStandardContextMenu(), edit->mapToGlobal(at));
+            });
             lists_[id] = list;
             break;
         }
@@ -224,6 +232,26 @@ void MainForm::showEvent(QShowEvent* event)
     // the minimized start) still shows its controls.
     if (!(windowState() & Qt::WindowMinimized))
         BuildControls();
+}
+
+// A right click or the menu key anywhere in the window. Read afresh each
+// time: the desktop's autostart settings or another copy may have changed it.
+void MainForm::contextMenuEvent(QContextMenuEvent* event) { ShowMenu(new QMenu(this), event->globalPos()); }
+
+void MainForm::ShowMenu(QMenu* menu, const QPoint& where)
+{
+    const std::unique_ptr<QMenu> owned(menu);
+    const bool on = RunAutostartCommand(AutostartRequest::Query).on;
+    if (!menu->isEmpty())
+        menu->addSeparator();
+    QAction* item = menu->addAction(QStringLiteral("Start at &login"));
+    item->setCheckable(true);
+    item->setChecked(on);
+    if (menu->exec(where) != item)
+        return;
+    if (const CommandOutcome done = RunAutostartCommand(on ? AutostartRequest::Off : AutostartRequest::On);
+        done.exitCode != 0)
+        boxes_.ShowError(QString::fromStdString(done.err));
 }
 
 void MainForm::closeEvent(QCloseEvent* event)

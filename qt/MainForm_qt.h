@@ -6,6 +6,7 @@
 // window is first restored, since until then nothing of them is seen, and
 // measuring their fonts would fill the toolkit's font database for nothing.
 
+#include <QMenu>
 #include <QPushButton>
 #include <QWidget>
 
@@ -48,11 +49,14 @@ protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void BuildControls();
     void ShowDrivePlaces();
     void Centre();
+    // The menu with "Start at login" added, at `where` on the screen.
+    void ShowMenu(QMenu* menu, const QPoint& where);
 
     Boxes& boxes_;
     double dpi_;

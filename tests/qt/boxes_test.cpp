@@ -1,6 +1,9 @@
 // The message box and the error box as the user meets them: opened by the
 // real button or a real failure, looked at and closed from a timer.
 #include <QAbstractButton>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -58,6 +61,7 @@ private slots:
     void aboutShowsTheMessageBox();
     void failedSaveIsReported();
     void escapedErrorShowsTheErrorBox();
+    void startAtLoginItemShowsTheEntryAndTurnsItOnAndOff();
 };
 
 void BoxesTest::aboutShowsTheMessageBox()
@@ -122,6 +126,48 @@ void BoxesTest::escapedErrorShowsTheErrorBox()
     QCOMPARE(seen.buttons, QStringList{"OK"});
     QVERIFY(!seen.mainOnTop);
     QVERIFY(f.Form().windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+// The window's menu, as the menu key opens it in `widget`, with the item's
+// mnemonic typed; whether "Start at login" was there and checked.
+struct SeenItem {
+    bool seen = false, checked = false;
+};
+SeenItem ChooseStartAtLogin(QWidget* widget)
+{
+    SeenItem item;
+    QTimer::singleShot(0, [&item] {
+        QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        for (QAction* a : menu->actions())
+            if (a->text() == QStringLiteral("Start at &login"))
+                item = {true, a->isChecked()};
+        QTest::keyClick(menu, Qt::Key_L);
+    });
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(2, 2), widget->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(widget, &event);
+    return item;
+}
+
+void BoxesTest::startAtLoginItemShowsTheEntryAndTurnsItOnAndOff()
+{
+    FormFixture f;
+    QVERIFY(f.ShowActive());
+    const QString entry = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/marlune.desktop");
+    // From a list's edit field, below its own menu: on.
+    SeenItem item = ChooseStartAtLogin(f.List(ListId::Drive).lineEdit());
+    QVERIFY(item.seen);
+    QVERIFY(!item.checked);
+    QVERIFY(QFile::exists(entry));
+    // Removed behind its back, from the About button: off as the menu opens, then on.
+    QVERIFY(QFile::remove(entry));
+    item = ChooseStartAtLogin(&f.Form().AboutButton());
+    QVERIFY(item.seen);
+    QVERIFY(!item.checked);
+    QVERIFY(QFile::exists(entry));
+    item = ChooseStartAtLogin(&f.Form().AboutButton());
+    QVERIFY(item.checked);
+    QVERIFY(!QFile::exists(entry));
 }
 
 #include "boxes_test.moc"
