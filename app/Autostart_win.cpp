@@ -13,7 +13,8 @@ constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Ru
 // Where Task Manager's Startup tab marks a Run value the user switched off.
 constexpr wchar_t kApprovedKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
 constexpr wchar_t kValueName[] = L"Marlune";
-constexpr char kValuePlace[] = "the value Marlune under HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr char kValuePlace[] =
+    "the value Marlune under HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 CommandOutcome Failure(const char* what, LONG error)
 {
@@ -44,9 +45,11 @@ CommandOutcome On()
     // The value is one quoted path; the shell expands %NAME% in it at login,
     // which no quoting escapes.
     if (path.empty() || path.find(L'"') != std::wstring::npos || std::count(path.begin(), path.end(), L'%') > 1)
-        return {1, {}, "marlune: cannot start at login from " + WideToUtf8(path) +
-                           ": Windows would read the text between its two % signs as a variable; move Marlune.exe "
-                           "to a folder whose name has at most one %\n"};
+        return {1,
+                {},
+                "marlune: cannot start at login from " + WideToUtf8(path) +
+                    ": Windows would read the text between its two % signs as a variable; move Marlune.exe "
+                    "to a folder whose name has at most one %\n"};
     const std::wstring value = L"\"" + path + L"\"";
     const LONG e = ::RegSetKeyValueW(HKEY_CURRENT_USER, kRunKey, kValueName, REG_SZ, value.c_str(),
                                      static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));

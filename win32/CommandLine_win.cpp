@@ -35,8 +35,9 @@ void Say(const std::string& text, DWORD stream)
     winfile::Handle console;
     // A window program gets no handles from a console; it may still write to it.
     if (!Usable(out) && (::AttachConsole(ATTACH_PARENT_PROCESS) || ::GetLastError() == ERROR_ACCESS_DENIED)) {
-        console = winfile::Handle(::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                nullptr, OPEN_EXISTING, 0, nullptr));
+        console = winfile::Handle(::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                                nullptr));
         out = console.get();
     }
     const std::wstring wide = Utf8ToWide(text);
