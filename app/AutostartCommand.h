@@ -1,8 +1,7 @@
 #pragma once
-// --autostart and the settings window's "Start at login" item: the start at
-// login as the platform keeps it for the running program (an XDG autostart
-// entry on Linux, the value Marlune of the user's Run key on Windows). One
-// implementation file per platform.
+// --autostart and the settings window's "Start at login": the start at login
+// of the running program as the platform keeps it (an XDG autostart entry on
+// Linux, the user's Run value on Windows). One implementation file per platform.
 
 #include <string>
 
@@ -12,12 +11,10 @@ namespace marlune {
 
 struct CommandOutcome {
     int exitCode = 0;
-    std::string out;  // for stdout, in UTF-8
-    std::string err;  // for stderr, in UTF-8
-    bool on = false;  // for a query: whether the program starts at login
+    std::string out, err;  // for stdout and stderr, in UTF-8
+    bool on = false;       // for a query: whether the program starts at login
 };
 
-// Answers or carries out the request for the running user and program.
 CommandOutcome RunAutostartCommand(AutostartRequest request);
 
 }  // namespace marlune

@@ -42,29 +42,11 @@ CommandChoice ParseCommandLine(const std::vector<std::string>& args, Platform pl
 
 std::string HelpText(Platform platform)
 {
-    if (platform == Platform::Windows)
-        return "Usage: Marlune.exe [--help | --version]\n"
-               "       Marlune.exe --autostart [on | off]\n"
-               "\n"
-               "Paints the used or free space of one drive near the top right corner of\n"
-               "the screen on every tick; a small always-on-top window, started\n"
-               "minimized, sets the drive, unit, colours and interval. Started again by\n"
-               "the same user, it shows the running copy's window instead and exits.\n"
-               "\n"
-               "  --help           show this text and exit\n"
-               "  --version        show the version and exit\n"
-               "  --autostart      say whether Marlune starts at login: on or off\n"
-               "  --autostart on   start this Marlune.exe at login from now on\n"
-               "  --autostart off  no longer start Marlune at login\n"
-               "\n"
-               "Settings: c:\\Marlune.log, or %APPDATA%\\Marlune\\Marlune.log where the root\n"
-               "of C: takes no file. Start at login: the value Marlune under\n"
-               "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run.\n"
-               "\n"
-               "Exit status: 0 done, 1 cannot start or cannot change the start at login,\n"
-               "2 an unknown option.\n";
-    return "Usage: marlune [--help | --version | --drives]\n"
-           "       marlune --autostart [on | off]\n"
+    const bool windows = platform == Platform::Windows;
+    const std::string name = Name(platform);
+    return "Usage: " + name + (windows ? " [--help | --version]\n" : " [--help | --version | --drives]\n") + "       " +
+           name +
+           " --autostart [on | off]\n"
            "\n"
            "Paints the used or free space of one drive near the top right corner of\n"
            "the screen on every tick; a small always-on-top window, started\n"
@@ -73,18 +55,21 @@ std::string HelpText(Platform platform)
            "window instead and exits.\n"
            "\n"
            "  --help           show this text and exit\n"
-           "  --version        show the version and exit\n"
-           "  --drives         list the drive letters with the mount points they stand for\n"
+           "  --version        show the version and exit\n" +
+           (windows ? "" : "  --drives         list the drive letters with the mount points they stand for\n") +
            "  --autostart      say whether marlune starts at login: on or off\n"
            "  --autostart on   start marlune at login from now on\n"
            "  --autostart off  no longer start marlune at login\n"
+           "\n" +
+           (windows ? "Files: c:\\Marlune.log or %APPDATA%\\Marlune\\Marlune.log (settings) and the\n"
+                      "value Marlune under HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\n"
+                      "(start at login).\n"
+                    : "Files: $XDG_CONFIG_HOME/marlune/Marlune.log (settings),\n"
+                      "$XDG_CONFIG_HOME/marlune/drives (letters to mount points, one \"D: /home\"\n"
+                      "a line) and $XDG_CONFIG_HOME/autostart/marlune.desktop (start at login);\n"
+                      "$XDG_CONFIG_HOME is ~/.config when unset. More in the manual: man marlune.\n") +
            "\n"
-           "Files: $XDG_CONFIG_HOME/marlune/Marlune.log (settings),\n"
-           "$XDG_CONFIG_HOME/marlune/drives (letters to mount points, one \"D: /home\"\n"
-           "a line) and $XDG_CONFIG_HOME/autostart/marlune.desktop (start at login);\n"
-           "$XDG_CONFIG_HOME is ~/.config when unset. More in the manual: man marlune.\n"
-           "\n"
-           "Exit status: 0 done, 1 cannot start or cannot change the autostart entry,\n"
+           "Exit status: 0 done, 1 cannot start or cannot change the start at login,\n"
            "2 an unknown option.\n";
 }
 

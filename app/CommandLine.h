@@ -17,8 +17,7 @@ struct CommandChoice {
     AutostartRequest autostart = AutostartRequest::Query;
 };
 
-// --drives only where drive letters stand for mount points; each platform
-// names the program as its users type it.
+// Each names the program as its users type it; --drives is Linux's alone.
 enum class Platform { Linux, Windows };
 
 // The arguments after the program's name. No argument runs the program; one

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScreen>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
@@ -149,12 +150,6 @@ void MainForm::BuildControls()
             // The pointing hand over the frame and arrow; the edit field keeps its text cursor.
             list->setCursor(Qt::PointingHandCursor);
             list->lineEdit()->setCursor(Qt::IBeamCursor);
-            // The edit field's own menu, with the start at login below.
-            QLineEdit* edit = list->lineEdit();
-            edit->setContextMenuPolicy(Qt::CustomContextMenu);
-            connect(edit, &QWidget::customContextMenuRequested, this, [this, edit](const QPoint& at) {
-                ShowMenu(edit->createStandardContextMenu(), edit->mapToGlobal(at));
-            });
             lists_[id] = list;
             break;
         }
@@ -234,20 +229,17 @@ void MainForm::showEvent(QShowEvent* event)
         BuildControls();
 }
 
-// A right click or the menu key anywhere in the window. Read afresh each
-// time: the desktop's autostart settings or another copy may have changed it.
-void MainForm::contextMenuEvent(QContextMenuEvent* event) { ShowMenu(new QMenu(this), event->globalPos()); }
-
-void MainForm::ShowMenu(QMenu* menu, const QPoint& where)
+// A right click or the menu key in the window (a list's edit field keeps its
+// own menu). Read afresh each time: the desktop's autostart settings or
+// another copy may have changed it since.
+void MainForm::contextMenuEvent(QContextMenuEvent* event)
 {
-    const std::unique_ptr<QMenu> owned(menu);
     const bool on = RunAutostartCommand(AutostartRequest::Query).on;
-    if (!menu->isEmpty())
-        menu->addSeparator();
-    QAction* item = menu->addAction(QStringLiteral("Start at &login"));
+    QMenu menu(this);
+    QAction* item = menu.addAction(QStringLiteral("Start at &login"));
     item->setCheckable(true);
     item->setChecked(on);
-    if (menu->exec(where) != item)
+    if (menu.exec(event->globalPos()) != item)
         return;
     if (const CommandOutcome done = RunAutostartCommand(on ? AutostartRequest::Off : AutostartRequest::On);
         done.exitCode != 0)

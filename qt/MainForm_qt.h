@@ -6,7 +6,6 @@
 // window is first restored, since until then nothing of them is seen, and
 // measuring their fonts would fill the toolkit's font database for nothing.
 
-#include <QMenu>
 #include <QPushButton>
 #include <QWidget>
 
@@ -55,8 +54,6 @@ private:
     void BuildControls();
     void ShowDrivePlaces();
     void Centre();
-    // The menu with "Start at login" added, at `where` on the screen.
-    void ShowMenu(QMenu* menu, const QPoint& where);
 
     Boxes& boxes_;
     double dpi_;

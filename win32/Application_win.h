@@ -36,7 +36,6 @@ public:
     // The simple message box (text in Windows-1251) and the error box.
     void ShowMessage(const std::string& text);
     void ShowException(std::exception_ptr error);
-    // An error the system describes, in any script.
     void ShowError(const std::wstring& text) { Modal(text, MB_OK | MB_ICONERROR); }
 
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);

@@ -24,7 +24,8 @@ constexpr DWORD kExStyle = WS_EX_TOPMOST;
 // Control identifiers.
 constexpr PerList<int> kListIds = {{101, 102, 103, 104, 106, 105}};
 constexpr int kButtonId = 107;
-// In the window menu, whose commands keep their low four bits clear.
+// In the window menu (whose commands keep their low four bits clear), its check
+// mark read afresh at each opening: the installer or another copy may have changed it.
 constexpr UINT kStartAtLoginId = 0x0010;
 
 bool FaceIs(HFONT font, const char* face)
@@ -95,9 +96,8 @@ void MainForm::Create()
                       100, 100, app_.Handle(), nullptr, instance_, this);
     if (!hwnd_)
         throw Exception("The main window cannot be created");
-    HMENU menu = ::GetSystemMenu(hwnd_, FALSE);
-    ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    ::AppendMenuW(menu, MF_STRING, kStartAtLoginId, L"Start at &login");
+    ::AppendMenuW(::GetSystemMenu(hwnd_, FALSE), MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuW(::GetSystemMenu(hwnd_, FALSE), MF_STRING, kStartAtLoginId, L"Start at &login");
 
     BuildControls(ScreenDpi());
 
@@ -274,7 +274,6 @@ LRESULT MainForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
 
     case WM_INITMENUPOPUP:
-        // Read afresh each time: the installer, another copy or the user may have changed it since.
         if (HIWORD(lParam))
             ::CheckMenuItem(reinterpret_cast<HMENU>(wParam), kStartAtLoginId,
                             RunAutostartCommand(AutostartRequest::Query).on ? MF_CHECKED : MF_UNCHECKED);

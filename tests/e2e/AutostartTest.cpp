@@ -60,9 +60,11 @@ Answer Ask(const std::wstring& exe, const std::wstring& args) {
   CloseHandle(outWrite);
   CloseHandle(errWrite);
   if (started) {
+    // One that answers nothing and runs on (an older Marlune.exe) still ends the test.
+    if (WaitForSingleObject(pi.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 999);
+    WaitForSingleObject(pi.hProcess, 5000);
     a.out = Drain(outRead);
     a.err = Drain(errRead);
-    WaitForSingleObject(pi.hProcess, 10000);
     GetExitCodeProcess(pi.hProcess, &a.code);
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);

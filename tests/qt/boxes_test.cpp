@@ -2,7 +2,6 @@
 // real button or a real failure, looked at and closed from a timer.
 #include <QAbstractButton>
 #include <QContextMenuEvent>
-#include <QLineEdit>
 #include <QMenu>
 #include <QApplication>
 #include <QDir>
@@ -154,8 +153,8 @@ void BoxesTest::startAtLoginItemShowsTheEntryAndTurnsItOnAndOff()
     FormFixture f;
     QVERIFY(f.ShowActive());
     const QString entry = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/marlune.desktop");
-    // From a list's edit field, below its own menu: on.
-    SeenItem item = ChooseStartAtLogin(f.List(ListId::Drive).lineEdit());
+    // The menu key in the window itself: on.
+    SeenItem item = ChooseStartAtLogin(&f.Form());
     QVERIFY(item.seen);
     QVERIFY(!item.checked);
     QVERIFY(QFile::exists(entry));
