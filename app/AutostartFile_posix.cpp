@@ -107,9 +107,11 @@ CommandOutcome RunAutostartCommand(AutostartRequest request, const std::string& 
     case AutostartRequest::Off:
         if (const auto refused = Distrusted(Folder(path)))
             return *refused;
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        if (::unlink(path.c_str()) == 0)
+            return {0, "marlune no longer starts at login: removed " + path + "\n", {}};
+        if (errno != ENOENT)
             return Failure("remove", path, errno);
-        return {};
+        return {0, "marlune does not start at login: there is no " + path + "\n", {}};
     case AutostartRequest::On: {
         const auto text = AutostartEntryText(program);
         if (!text)
@@ -120,7 +122,7 @@ CommandOutcome RunAutostartCommand(AutostartRequest request, const std::string& 
             return *refused;
         if (const int e = WriteEntry(path, *text); e != 0)
             return Failure("write", path, e);
-        return {};
+        return {0, "marlune starts at login from now on: wrote " + path + "\n", {}};
     }
     }
     return {};

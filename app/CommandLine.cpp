@@ -1,18 +1,34 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 #include "app/AppRules.h"
 
 namespace marlune {
 
 namespace {
 const char* Name(Platform platform) { return platform == Platform::Windows ? "Marlune.exe" : "marlune"; }
-}  // namespace
 
-CommandChoice ParseCommandLine(const std::vector<std::string>& args, Platform platform)
+// What Qt 6 takes off a command line for itself, with one dash or two: an
+// option with the next argument as its value (the last three also with it
+// after a "="), or one alone.
+constexpr std::array<std::string_view, 17> kValued = {
+    "display",    "platform",     "session",         "name",          "title",
+    "geometry",   "icon",         "visual",          "platformtheme", "platformpluginpath",
+    "plugin",     "qwindowtitle", "qwindowgeometry", "qwindowicon",   "style",
+    "stylesheet", "qmljsdebugger"};
+constexpr std::array<std::string_view, 5> kAlone = {"reverse", "widgetcount", "nograb", "dograb", "testability"};
+
+CommandChoice Refuse(Platform platform, const std::string& what)
 {
-    auto Refuse = [platform](const std::string& what) {
-        return CommandChoice{CommandAction::Refuse, "marlune: " + what + "\nTry '" + Name(platform) + " --help'.\n"};
-    };
+    return {CommandAction::Refuse, "marlune: " + what + "\nTry '" + Name(platform) + " --help'.\n"};
+}
+
+CommandChoice OwnOptions(const std::vector<std::string>& args, Platform platform)
+{
+    auto Refuse = [platform](const std::string& what) { return marlune::Refuse(platform, what); };
     if (args.empty())
         return {};
     if (args.front() == "--autostart") {
@@ -39,6 +55,42 @@ CommandChoice ParseCommandLine(const std::vector<std::string>& args, Platform pl
         return Refuse("unknown option '" + arg + "'");
     return Refuse("unexpected argument '" + arg + "'");
 }
+}  // namespace
+
+CommandChoice ParseCommandLine(const std::vector<std::string>& args, Platform platform)
+{
+    std::vector<std::string> own, toolkit;
+    std::vector<std::pair<std::string, std::string>> environment;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        std::string_view name = arg;
+        name.remove_prefix(arg.rfind("--", 0) == 0 ? 2 : arg.rfind('-', 0) == 0 ? 1 : arg.size());
+        const std::size_t equals = std::min(name.find('='), name.size());
+        const auto valued = std::find(kValued.begin(), kValued.end(), name.substr(0, equals));
+        const bool joined = equals < name.size();
+        const bool alone = std::find(kAlone.begin(), kAlone.end(), name) != kAlone.end();
+        if (platform != Platform::Linux ||
+            (!alone && (valued == kValued.end() || (joined && valued < kValued.end() - 3)))) {
+            own.push_back(arg);
+            continue;
+        }
+        if (!alone && !joined && i + 1 == args.size())
+            return Refuse(platform, "'" + arg + "' needs a value");
+        // The display and the platform are the whole start's, which reads
+        // them before Qt does: the display check, the one-copy check, the overlay.
+        if (valued < kValued.begin() + 2) {
+            environment.emplace_back(valued == kValued.begin() ? "DISPLAY" : "QT_QPA_PLATFORM", args[++i]);
+            continue;
+        }
+        toolkit.push_back(arg);
+        if (!alone && !joined)
+            toolkit.push_back(args[++i]);
+    }
+    CommandChoice choice = OwnOptions(own, platform);
+    choice.toolkit = std::move(toolkit);
+    choice.environment = std::move(environment);
+    return choice;
+}
 
 std::string HelpText(Platform platform)
 {
@@ -61,6 +113,9 @@ std::string HelpText(Platform platform)
            "  --autostart on   start marlune at login from now on\n"
            "  --autostart off  no longer start marlune at login\n"
            "\n" +
+           (windows ? ""
+                    : "The options Qt and the X toolkits take for themselves (-display, -session,\n"
+                      "-name, -style, ...) are taken too, as a session manager restarts marlune.\n\n") +
            (windows ? "Files: c:\\Marlune.log or %APPDATA%\\Marlune\\Marlune.log (settings) and the\n"
                       "value Marlune under HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\n"
                       "(start at login).\n"

@@ -33,7 +33,7 @@ inline constexpr FontDescription kLabelFont = {
 struct ControlDescription {
     const char* name;
     ControlKind kind;
-    ListId list;
+    ListId list;                   // a label's: the list it labels
     int left, top, width, height;  // in the window's client area
     const char* text;              // Windows-1251
     const FontDescription* font;
@@ -45,6 +45,8 @@ constexpr ControlDescription ListControl(ListId id, int left, int top, int width
 {
     return {Row(id).controlName, ControlKind::List, id, left, top, width, height, Row(id).initialText, font};
 }
+
+inline constexpr const char* kAboutName = "About Marlune";  // the button's, for a screen reader
 
 inline constexpr int kClientWidth = 210;
 inline constexpr int kClientHeight = 126;
@@ -59,10 +61,11 @@ inline constexpr std::array<ControlDescription, 11> kControls = {{
     ListControl(ListId::Unit, 64, 16, 41, 21, &kListFont),
     ListControl(ListId::UsedOrFree, 112, 16, 81, 21, &kListFont),
     {"GroupBox2", ControlKind::GroupBox, ListId::None, 0, 49, 209, 56, " Style's ", &kWindowFont},
-    {"Label1", ControlKind::Label, ListId::None, 88, 65, 27, 13, "\xD4\xEE\xED", &kLabelFont},      // "Фон"
-    {"Label2", ControlKind::Label, ListId::None, 88, 83, 30, 13, "\xD6\xE2\xE5\xF2", &kLabelFont},  // "Цвет"
+    // Each label just before the list it labels, whose name Windows takes from it.
+    {"Label1", ControlKind::Label, ListId::Background, 88, 65, 27, 13, "\xD4\xEE\xED", &kLabelFont},  // "Фон"
     ListControl(ListId::Background, 16, 65, 65, 18, &kColourListFont),
     ListControl(ListId::Interval, 144, 65, 49, 21, &kListFont),
+    {"Label2", ControlKind::Label, ListId::TextColour, 88, 83, 30, 13, "\xD6\xE2\xE5\xF2", &kLabelFont},  // "Цвет"
     ListControl(ListId::TextColour, 16, 81, 65, 18, &kColourListFont),
     // "aboout..." with three o's is the button's text as users know it: deliberate, not a typo.
     {"Button1", ControlKind::Button, ListId::None, 0, 108, 209, 17, "aboout...", &kWindowFont},

@@ -1,5 +1,6 @@
 #include "disk/ReadingText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 
@@ -71,6 +72,10 @@ std::string FormatGigabytes(std::int64_t bytes, std::string_view decimalSeparato
         fraction = std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
     }
 
+    // A failed query's -1 byte (or any loss too small to show a digit) reads
+    // 0, as it does in megabytes, never as a "-0,0" no drive can hold.
+    if (exponent < -1 && !sign.empty())
+        return "0";
     if (fraction.empty())
         return sign + whole;
     // Cut after the first digit behind the separator, whatever the separator is.
@@ -105,6 +110,25 @@ std::string BuildReadingText(std::string_view driveText, std::int32_t styleIndex
         text += " mb";
     }
     return text;
+}
+
+std::string ReadingInWords(std::string_view reading)
+{
+    // The drive's text holds neither marker, and every reading ends in its unit.
+    const std::size_t marker = reading.find_first_of(".`");
+    if (marker == std::string_view::npos || reading.size() < marker + 6)
+        return std::string(reading);
+    const std::string_view number = reading.substr(marker + 2, reading.size() - marker - 5);
+    const std::size_t point = std::min(number.find_first_not_of("-0123456789"), number.size());
+    std::string words(number.substr(0, point));
+    for (std::size_t at = words.size(); at > (number.starts_with('-') ? 4u : 3u); at -= 3)
+        words.insert(at - 3, 1, ',');
+    if (point < number.size())
+        words.append(1, '.').append(1, number.back());
+    std::string said = marker == 0 ? "the current folder's drive" : "drive ";
+    said.append(reading.substr(0, marker)).append(", ").append(words);
+    return said.append(reading.ends_with(" gb") ? " gigabytes " : " megabytes ")
+        .append(reading[marker] == '.' ? "used" : "free");
 }
 
 }  // namespace marlune

@@ -25,4 +25,8 @@ std::string FormatGigabytes(std::int64_t bytes, std::string_view decimalSeparato
 std::string BuildReadingText(std::string_view driveText, std::int32_t styleIndex, std::int32_t sizeIndex,
                              const SpaceQuery& query, const RegionalSettings& regional);
 
+// A reading said in words for assistive tools, in English as the window's
+// names are: "C:` 76944 mb" is "drive C:, 76,944 megabytes free".
+std::string ReadingInWords(std::string_view reading);
+
 }  // namespace marlune

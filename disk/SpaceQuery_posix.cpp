@@ -65,8 +65,11 @@ SpaceFigures StatvfsSpaceQuery::Query(DriveNumberT drive) const
     struct statvfs st {};
     if (::statvfs(path, &st) != 0)
         return {};
-    return {static_cast<SpaceValue>(st.f_bavail) * static_cast<SpaceValue>(st.f_frsize),
-            static_cast<SpaceValue>(st.f_blocks) * static_cast<SpaceValue>(st.f_frsize)};
+    // Used as df and the file managers count it, without the blocks kept for
+    // root; the total is what used and free add up to, as under quotas.
+    const auto frag = static_cast<SpaceValue>(st.f_frsize);
+    const SpaceValue free = static_cast<SpaceValue>(st.f_bavail) * frag;
+    return {free, static_cast<SpaceValue>(st.f_blocks - st.f_bfree) * frag + free};
 }
 
 std::unique_ptr<SpaceQuery> MakePlatformSpaceQuery()

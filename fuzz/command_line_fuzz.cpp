@@ -1,7 +1,7 @@
 // Arbitrary argument vectors for the Linux program: the input is the
 // arguments, each ended by a NUL byte as the kernel lays out a command line
-// (a last one without its NUL counts too). The parse never throws; only no
-// argument at all runs the program; a refusal says why, starting with the
+// (a last one without its NUL counts too). The parse never throws; no
+// argument, or only the toolkit's own options, runs the program; a refusal says why, starting with the
 // program's name and ended by a newline, and anything accepted has no
 // message; the same arguments get
 // the same answer; and an argument no option could take, added at the end of
@@ -32,7 +32,9 @@ void Check(bool ok, const char* what)
 
 void CheckChoice(const std::vector<std::string>& args, const CommandChoice& choice)
 {
-    Check((choice.action == CommandAction::Run) == args.empty(), "Run if and only if there are no arguments");
+    std::size_t taken = choice.toolkit.size() + 2 * choice.environment.size();
+    Check(choice.action != CommandAction::Run || taken == args.size(), "Run with an argument neither ours nor Qt's");
+    Check(args.size() > 0 || choice.action == CommandAction::Run, "no argument does not run the program");
     if (choice.action != CommandAction::Refuse) {
         Check(choice.error.empty(), "an accepted command line carries an error");
         return;

@@ -1,6 +1,7 @@
 #include "qt/ComboBox_qt.h"
 
 #include <QAbstractItemView>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QInputMethodEvent>
@@ -16,9 +17,33 @@
 
 namespace marlune::qt {
 
+namespace {
+
+// Qt 6.4 names an editable combo box on Linux by its text, whatever its
+// accessible name: here the name says what the list sets, the value what it
+// holds, and the edit field is its child.
+class AccessibleList final : public QAccessibleWidget {
+public:
+    explicit AccessibleList(QWidget* list) : QAccessibleWidget(list, QAccessible::ComboBox) {}
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Value ? static_cast<QComboBox*>(widget())->currentText() : QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* AccessibleListOf(const QString&, QObject* object)
+{
+    auto* list = dynamic_cast<ComboBox*>(object);
+    return list ? new AccessibleList(list) : nullptr;
+}
+
+}  // namespace
+
 ComboBox::ComboBox(QWidget* parent, ListModel& model, std::function<void()> onSelect)
     : QComboBox(parent), model_(model), onSelect_(std::move(onSelect))
 {
+    static const bool accessible = (QAccessible::installFactory(&AccessibleListOf), true);
+    (void)accessible;
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);

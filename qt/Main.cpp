@@ -2,6 +2,8 @@
 // run its creation handler, then the event loop until the window is closed.
 #include <malloc.h>
 
+#include <QSessionManager>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -39,7 +41,7 @@ int main(int argc, char** argv)
 {
     using namespace marlune;
     OpenMissingStandardDescriptors();
-    const CommandChoice choice = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    CommandChoice choice = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (choice.action) {
     case CommandAction::Help: std::fputs(HelpText().c_str(), stdout); return 0;
     case CommandAction::Version: std::fputs(VersionText().c_str(), stdout); return 0;
@@ -57,6 +59,8 @@ int main(int argc, char** argv)
     case CommandAction::Run: break;
     }
 
+    for (const auto& [name, value] : choice.environment)  // -display, -platform
+        ::setenv(name.c_str(), value.c_str(), 1);
     for (const auto& [name, value] : StartEnvironment([](const char* n) { return std::getenv(n); }))
         ::setenv(name.c_str(), value.c_str(), 1);
 
@@ -79,9 +83,19 @@ int main(int argc, char** argv)
     // Before the toolkit starts its threads, so that none of them takes the
     // signals instead.
     qt::EndSignals endSignals;
-    // The toolkit sees no options: the command line is ours alone.
-    int qtArgc = 1;
-    qt::Application app(qtArgc, argv);
+    // The toolkit sees its own options alone (a session manager's -session).
+    std::vector<char*> qtArgv{argv[0]};
+    for (std::string& arg : choice.toolkit)
+        qtArgv.push_back(arg.data());
+    qtArgv.push_back(nullptr);
+    int qtArgc = static_cast<int>(qtArgv.size()) - 1;
+    qt::Application app(qtArgc, qtArgv.data());
+    // The session brings Marlune back at login only where the autostart
+    // entry does not: a second start would bring the window up.
+    QObject::connect(&app, &QGuiApplication::saveStateRequest, [](QSessionManager& session) {
+        if (RunAutostartCommand(AutostartRequest::Query).on)
+            session.setRestartHint(QSessionManager::RestartNever);
+    });
     endSignals.Watch();
     qt::Boxes boxes(qt::ExecutableTitle());
     app.SetBoxes(&boxes);

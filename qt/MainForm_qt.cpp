@@ -1,5 +1,6 @@
 #include "qt/MainForm_qt.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include "app/AppRules.h"
 #include "app/AutostartCommand.h"
 #include "disk/DriveTable.h"
+#include "disk/ReadingText.h"
 #include "qt/FrameMargins_qt.h"
 #include "qt/ProgramIcon_qt.h"
 #include "qt/QtColour_qt.h"
@@ -80,6 +82,18 @@ MainForm::MainForm(Boxes& boxes) : QWidget(nullptr, kWindowFlags), boxes_(boxes)
 
     core_->Guarded([this] { core_->Window().OnCreate(); });
     tick_->Publish();
+
+    // The reading in words for assistive tools: the window's description,
+    // brought up to date at most once a second, never announced by itself.
+    auto* words = new QTimer(this);
+    connect(words, &QTimer::timeout, this, [this] {
+        const OverlayFrame shown = screen_.Shown();
+        if (QAccessible::isActive() && !shown.Empty())
+            if (const QString said = ToQString(ReadingInWords(shown.Boxes().back().text));
+                said != accessibleDescription())
+                setAccessibleDescription(said);
+    });
+    words->start(1000);
 }
 
 MainForm::~MainForm()
@@ -107,19 +121,24 @@ void MainForm::BuildControls()
 
     setFixedSize(S(kClientWidth), S(kClientHeight));
 
-    // Created in description order, which is also Qt's tab order.
+    // Created in description order, which is also Qt's tab order. A group
+    // box holds what lies inside it, for assistive tools as for the eye.
+    QWidget* box = this;
+    PerList<QLabel*> labels{};
     for (const auto& c : kControls) {
         const QString text = ToQString(c.text);
-        const QRect place(S(c.left), S(c.top), S(c.width), S(c.height));
+        QRect place(S(c.left), S(c.top), S(c.width), S(c.height));
+        QWidget* parent = box->geometry().contains(place) && box != this ? box : this;
+        place.translate(parent == this ? QPoint() : -parent->pos());
         switch (c.kind) {
         case ControlKind::GroupBox: {
-            auto* box = new QGroupBox(text, this);
+            box = new QGroupBox(text, this);
             box->setObjectName(QString::fromLatin1(c.name));
             box->setGeometry(place);
             break;
         }
         case ControlKind::Label: {
-            auto* label = new QLabel(text, this);
+            auto* label = labels[c.list] = new QLabel(text, parent);
             label->setObjectName(QString::fromLatin1(c.name));
             label->setFont(labelFont);
             label->setTextFormat(Qt::PlainText);
@@ -129,8 +148,9 @@ void MainForm::BuildControls()
             break;
         }
         case ControlKind::Button: {
-            button_ = new QPushButton(text, this);
+            button_ = new QPushButton(text, parent);
             button_->setObjectName(QString::fromLatin1(c.name));
+            button_->setAccessibleName(QString::fromLatin1(kAboutName));
             button_->setGeometry(place);
             button_->setAutoDefault(true);  // Enter clicks it while it has the focus
             button_->setCursor(Qt::PointingHandCursor);
@@ -140,10 +160,14 @@ void MainForm::BuildControls()
         }
         case ControlKind::List: {
             const ListId id = c.list;
-            auto* list = new ComboBox(this, models_[id], [this, id] {
+            auto* list = new ComboBox(parent, models_[id], [this, id] {
                 core_->Guarded([this, id] { (core_->Window().*kSelectHandlers[id])(); });
             });
             list->setObjectName(QString::fromLatin1(c.name));
+            list->setAccessibleName(QString::fromLatin1(Row(id).accessibleName));
+            list->setAccessibleDescription(QString::fromLatin1(Row(id).accessibleDescription));
+            if (labels[id] != nullptr)
+                labels[id]->setBuddy(list);
             list->setFont(c.font == &kColourListFont ? colourListFont : listFont);
             SetOwnColour(*list, *c.font, QPalette::Text);
             list->setGeometry(place);

@@ -32,9 +32,11 @@ std::int32_t OverlayPixelSize(double dpi) noexcept
 
 Colour DesktopColour(SystemColourId id)
 {
-    const QPalette palette = QGuiApplication::palette();
-    const QPalette::ColorRole role = id == SystemColourId::Desktop ? QPalette::Window : QPalette::WindowText;
-    return FromQColor(palette.color(QPalette::Active, role));
+    // "BG" is black, as a current Windows desktop's colour: no Linux desktop
+    // tells its own, and the scheme's window colour (#EFEFEF) left Lime at 1.2:1.
+    if (id == SystemColourId::Desktop)
+        return Rgb(0, 0, 0);
+    return FromQColor(QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText));
 }
 
 ScreenFacts CurrentScreenFacts()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real marlune on other people's desktops, each on its own X server or
 # headless Wayland session: the settings window under KWin (X11) with tint2,
-# Xfce's xfwm4 with xfce4-panel and openbox with tint2; the reading under
+# Xfce's xfwm4 with xfce4-panel and openbox with tint2; a logout and login
+# under xfce4-session; the reading under
 # sway, weston, GNOME Shell and KWin on Wayland, through XWayland. Installs
 # the desktops it needs (Debian's packages, once); builds marlune and the
 # test window into the build folder when they are missing. One line per
@@ -26,7 +27,7 @@ done
 # The quick set's packages, then the rest's.
 packages=(
   xvfb x11-utils xdotool imagemagick xterm dbus
-  openbox tint2 xfwm4 xfce4-panel kwin-x11 kwin-style-breeze
+  openbox tint2 xfwm4 xfce4-panel xfce4-session kwin-x11 kwin-style-breeze
   xwayland sway grim weston qt6-wayland
 )
 if [ "$quick" = no ]; then

@@ -20,6 +20,7 @@ packages=(
   # dbus-run-session), a desktop's fonts (the benchmark's too), an icon
   # theme, and the locales of the regional-settings tests.
   dbus dbus-x11
+  at-spi2-core python3-pyatspi  # the accessibility bus and what a screen reader reads it with
   fonts-dejavu-core fonts-noto-core fonts-noto-cjk
   adwaita-icon-theme
   locales

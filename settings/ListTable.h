@@ -38,6 +38,10 @@ struct ListRow {
     const char* initialText;               // shown while nothing is chosen
     LineHolds holds;
     const char* defaultLine;  // what a first start writes on its line
+    // What a screen reader says the list is and sets, in English like the
+    // window's other texts; "Фон" and "Цвет" still label their lists.
+    const char* accessibleName;
+    const char* accessibleDescription;
 };
 
 namespace list_entries {
@@ -48,12 +52,17 @@ inline constexpr std::array<const char*, 5> kInterval = {"1000", "750", "500", "
 }  // namespace list_entries
 
 inline constexpr std::array<ListRow, 6> kListTable = {{
-    {ListId::Drive, "Disk1", list_entries::kDrive, "C:", LineHolds::EntryText, "C:"},
-    {ListId::Unit, "Size1", list_entries::kUnit, "Mb", LineHolds::EntryText, "Mb"},
-    {ListId::UsedOrFree, "Style1", list_entries::kUsedOrFree, kFreeWord, LineHolds::EntryText, kFreeWord},
-    {ListId::Background, "Fon1", kColourLabels, "BG", LineHolds::ColourWord, "background"},
-    {ListId::TextColour, "Color1", kColourLabels, "Lime", LineHolds::ColourWord, "Lime"},
-    {ListId::Interval, "Time1", list_entries::kInterval, "500", LineHolds::EntryText, "500"},
+    {ListId::Drive, "Disk1", list_entries::kDrive, "C:", LineHolds::EntryText, "C:", "Drive",
+     "The drive whose space the reading shows"},
+    {ListId::Unit, "Size1", list_entries::kUnit, "Mb", LineHolds::EntryText, "Mb", "Unit", "Gigabytes or megabytes"},
+    {ListId::UsedOrFree, "Style1", list_entries::kUsedOrFree, kFreeWord, LineHolds::EntryText, kFreeWord,
+     "Used or free", "Whether the reading shows the drive's used or its free space"},
+    {ListId::Background, "Fon1", kColourLabels, "BG", LineHolds::ColourWord, "background", "Background colour",
+     "The colour of the reading's box; BG is the desktop's colour"},
+    {ListId::TextColour, "Color1", kColourLabels, "Lime", LineHolds::ColourWord, "Lime", "Text colour",
+     "The colour of the reading's text"},
+    {ListId::Interval, "Time1", list_entries::kInterval, "500", LineHolds::EntryText, "500", "Refresh interval",
+     "How often the reading is refreshed, in milliseconds"},
 }};
 
 constexpr const ListRow& Row(ListId id) { return kListTable[static_cast<std::size_t>(id)]; }

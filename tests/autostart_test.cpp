@@ -85,7 +85,8 @@ TEST(AutostartTest, OnWritesTheEntryCreatingItsFoldersOffRemovesItTheQueryFollow
 
     const CommandOutcome on = RunAutostartCommand(AutostartRequest::On, home, "/usr/bin/marlune");
     EXPECT_EQ(on.exitCode, 0) << on.err;
-    EXPECT_TRUE(on.out.empty() && on.err.empty());
+    EXPECT_EQ(on.out, "marlune starts at login from now on: wrote " + entry + "\n");
+    EXPECT_TRUE(on.err.empty());
     ASSERT_TRUE(Exists(entry));
     EXPECT_EQ(ReadBytes(entry), *AutostartEntryText("/usr/bin/marlune"));
     struct stat st {};
@@ -106,11 +107,13 @@ TEST(AutostartTest, OnWritesTheEntryCreatingItsFoldersOffRemovesItTheQueryFollow
     WriteBytes(entry, "[Desktop Entry]\nExec=marlune\nHidden=true\n");
     EXPECT_EQ(RunAutostartCommand(AutostartRequest::Query, home, "").out, "off\n");
 
-    EXPECT_EQ(RunAutostartCommand(AutostartRequest::Off, home, "").exitCode, 0);
+    EXPECT_EQ(RunAutostartCommand(AutostartRequest::Off, home, "").out,
+              "marlune no longer starts at login: removed " + entry + "\n");
     EXPECT_FALSE(Exists(entry));
     // Off when already off is no failure.
     const CommandOutcome again = RunAutostartCommand(AutostartRequest::Off, home, "");
     EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.out, "marlune does not start at login: there is no " + entry + "\n");
     EXPECT_EQ(RunAutostartCommand(AutostartRequest::Query, home, "").out, "off\n");
 }
 

@@ -2,6 +2,8 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/AppRules.h"
 #include "app/CommandLine.h"
@@ -24,7 +26,12 @@ TEST(CommandLineTest, EachOptionAndTheRefusals)
         {{"--verbose"}, CommandAction::Refuse, "unknown option '--verbose'"},
         {{"-h"}, CommandAction::Refuse, "unknown option '-h'"},
         {{"--HELP"}, CommandAction::Refuse, "unknown option '--HELP'"},
-        {{"-platform"}, CommandAction::Refuse, "unknown option '-platform'"},
+        {{"-platform"}, CommandAction::Refuse, "'-platform' needs a value"},
+        {{"-session", "1a2b"}, CommandAction::Run, nullptr},
+        {{"--drives", "-reverse"}, CommandAction::Drives, nullptr},
+        {{"-session=1a2b"}, CommandAction::Refuse, "unknown option '-session=1a2b'"},
+        {{"-sync"}, CommandAction::Refuse, "unknown option '-sync'"},
+        {{"--help", "-name", "m", "--version"}, CommandAction::Refuse, "at most one option, got 2"},
         {{"C:"}, CommandAction::Refuse, "unexpected argument 'C:'"},
         {{""}, CommandAction::Refuse, "unexpected argument ''"},
         {{"--help", "--version"}, CommandAction::Refuse, "at most one option, got 2"},
@@ -53,6 +60,26 @@ TEST(CommandLineTest, EachOptionAndTheRefusals)
     EXPECT_EQ(ParseCommandLine({"--autostart", "on"}).autostart, AutostartRequest::On);
     EXPECT_EQ(ParseCommandLine({"--autostart", "off"}).autostart, AutostartRequest::Off);
     EXPECT_NE(HelpText().find("--drives"), std::string::npos);
+}
+
+// What a session manager's restart command and the X toolkits' habits give:
+// Qt's own options go to Qt in the form Qt reads them; the display and the
+// platform become the variables every part of the start reads.
+TEST(CommandLineTest, ToolkitOptionsGoToQtAndTheDisplayToTheEnvironment)
+{
+    using Vars = std::vector<std::pair<std::string, std::string>>;
+    const CommandChoice restart = ParseCommandLine({"-session", "10d4f3e5a_1", "-name", "marlune", "--reverse"});
+    EXPECT_EQ(restart.action, CommandAction::Run);
+    EXPECT_EQ(restart.toolkit, (std::vector<std::string>{"-session", "10d4f3e5a_1", "-name", "marlune", "--reverse"}));
+    EXPECT_TRUE(restart.environment.empty());
+
+    const CommandChoice display = ParseCommandLine({"--display", ":1", "-style=fusion", "-platform", "xcb"});
+    EXPECT_EQ(display.action, CommandAction::Run);
+    EXPECT_EQ(display.toolkit, std::vector<std::string>{"-style=fusion"});
+    EXPECT_EQ(display.environment, (Vars{{"DISPLAY", ":1"}, {"QT_QPA_PLATFORM", "xcb"}}));
+    // A value that looks like an option is still the option's value.
+    EXPECT_EQ(ParseCommandLine({"-title", "--help"}).action, CommandAction::Run);
+    EXPECT_EQ(ParseCommandLine({"-display", ":2", "--autostart", "on"}).autostart, AutostartRequest::On);
     EXPECT_EQ(VersionText(), std::string("Marlune ") + kVersion + "\n");
 }
 

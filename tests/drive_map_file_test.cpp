@@ -140,7 +140,8 @@ TEST_F(DriveMapFileTest, ThePlatformQueryUsesTheFile)
     const auto query = MakePlatformSpaceQuery();
     struct statvfs st {};
     ASSERT_EQ(::statvfs("/", &st), 0);
-    EXPECT_EQ(DriveSize(*query, 4), static_cast<SpaceValue>(st.f_blocks) * static_cast<SpaceValue>(st.f_frsize));
+    EXPECT_EQ(DriveSize(*query, 4),
+              static_cast<SpaceValue>(st.f_blocks - st.f_bfree + st.f_bavail) * static_cast<SpaceValue>(st.f_frsize));
     EXPECT_EQ(DriveSize(*query, 4), DriveSize(*query, 3));
     // A plain folder is no mount point.
     EXPECT_EQ(DriveSize(*query, 5), -1);

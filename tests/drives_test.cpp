@@ -1,5 +1,9 @@
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
@@ -156,21 +160,43 @@ TEST(DriveQueriesTest, SizeAndFreeAreSeparateFreshQueries)
     EXPECT_EQ(DriveFree(volumes, 5), -1);
 }
 
-// The real query on a real volume, compared with what statvfs says of it.
-TEST(StatvfsSpaceQueryTest, MountedLetterReportsItsVolume)
+// What a shell command prints; empty when it fails.
+std::string Output(const std::string& command)
 {
-    StatvfsSpaceQuery query({"/", "", "", "", "", "", ""});
-    struct statvfs st {};
-    ASSERT_EQ(::statvfs("/", &st), 0);
-    const SpaceValue total = static_cast<SpaceValue>(st.f_blocks) * static_cast<SpaceValue>(st.f_frsize);
-    const SpaceValue free = static_cast<SpaceValue>(st.f_bavail) * static_cast<SpaceValue>(st.f_frsize);
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, pipe))
+            out += buf;
+        if (::pclose(pipe) != 0)
+            out.clear();
+    }
+    return out;
+}
 
-    EXPECT_EQ(DriveSize(query, 3), total);
-    EXPECT_GT(DriveSize(query, 3), 0);
-    // Other programs write meanwhile: the free figure may move a little.
-    EXPECT_NEAR(static_cast<double>(DriveFree(query, 3)), static_cast<double>(free), 256.0 * kMiB);
-    EXPECT_GE(DriveFree(query, 3), 0);
-    EXPECT_LE(DriveFree(query, 3), total);
+// A real ext4 with the usual 5 % kept for root and a file on it: used and free
+// as df shows them, and the total their sum.
+TEST(StatvfsSpaceQueryTest, UsedAndFreeAreDfsOnExt4WithReservedBlocks)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting an ext4 image needs root";
+    TempDir dir;
+    const std::string image = dir / "disk.ext4", mnt = dir / "mnt";
+    ASSERT_EQ(std::system(("truncate -s 64M " + image + " && mkfs.ext4 -q -m 5 " + image).c_str()), 0);
+    ::mkdir(mnt.c_str(), 0755);
+    if (std::system(("mount -o loop " + image + " " + mnt + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "this machine refuses loop mounts";
+    const ScopeExit unmount([&] { std::system(("umount " + mnt).c_str()); });
+    WriteBytes(mnt + "/data", std::string(3 * kMiB, 'x'));
+    ::sync();
+    long long used = 0, avail = 0;
+    std::istringstream df(Output("df -B1 --output=used,avail " + mnt + " | tail -1"));
+    ASSERT_TRUE(df >> used >> avail);
+    ASSERT_GT(used, 3 * kMiB);
+
+    StatvfsSpaceQuery query({"/", "", "", mnt, "", "", ""});
+    EXPECT_EQ(DriveFree(query, 6), avail);
+    EXPECT_EQ(DriveSize(query, 6) - DriveFree(query, 6), used);
 }
 
 TEST(StatvfsSpaceQueryTest, DriveZeroIsTheCurrentDirectorysVolume)
@@ -185,7 +211,8 @@ TEST(StatvfsSpaceQueryTest, DriveZeroIsTheCurrentDirectorysVolume)
     const SpaceValue size = DriveSize(query, 0);
     ASSERT_EQ(::chdir(previous), 0);
     ASSERT_EQ(rc, 0);
-    EXPECT_EQ(size, static_cast<SpaceValue>(st.f_blocks) * static_cast<SpaceValue>(st.f_frsize));
+    EXPECT_EQ(size,
+              static_cast<SpaceValue>(st.f_blocks - st.f_bfree + st.f_bavail) * static_cast<SpaceValue>(st.f_frsize));
 }
 
 TEST(StatvfsSpaceQueryTest, UnmappedOrMissingDrivesFailWithMinusOne)

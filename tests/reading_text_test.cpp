@@ -69,8 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
                       GigabytesCase{kBelowTenthGiB + 1, ",", "0,1"}, GigabytesCase{13 * kGiB - 1, ",", "12,9"},
                       GigabytesCase{13 * kGiB, ",", "13"}, GigabytesCase{13915694039, ",", "12,9"},
                       GigabytesCase{12 * kGiB + kGiB / 20 + 1, ",", "12,0"}, GigabytesCase{1, ",", "0,0"},
-                      GigabytesCase{-1, ",", "-0,0"}, GigabytesCase{-(kGiB + kGiB / 2), ",", "-1,5"},
-                      GigabytesCase{-10 * kGiB, ",", "-10"}, GigabytesCase{100000 * kGiB, ",", "100000"},
+                      GigabytesCase{-1, ",", "0"}, GigabytesCase{-kGiB / 20, ",", "0"},
+                      GigabytesCase{-(kGiB + kGiB / 2), ",", "-1,5"}, GigabytesCase{-10 * kGiB, ",", "-10"},
+                      GigabytesCase{100000 * kGiB, ",", "100000"},
                       // Rounding to 15 significant digits carries into the whole part first.
                       GigabytesCase{10000000 * kGiB - 4, ",", "10000000"}, GigabytesCase{kInt64Max, ",", "8589934592"},
                       GigabytesCase{kInt64Min, ",", "-8589934592"}));
@@ -80,10 +81,7 @@ INSTANTIATE_TEST_SUITE_P(OtherSeparators, FormatGigabytesTable,
                                            GigabytesCase{kGiB + kGiB / 2, ".", "1.5"},
                                            GigabytesCase{10 * kGiB, ".", "10"}, GigabytesCase{kGiB / 20, ".", "0.0"},
                                            GigabytesCase{kGiB + kGiB / 2, "<>", "1<>5"},
-                                           GigabytesCase{10 * kGiB, "<>", "10"},
-                                           GigabytesCase{-1, "\xA0",
-                                                         "-0\xA0"
-                                                         "0"}));
+                                           GigabytesCase{10 * kGiB, "<>", "10"}, GigabytesCase{-1, "\xA0", "0"}));
 
 class BuildReadingTextTest : public ::testing::Test {
 protected:
@@ -152,9 +150,9 @@ TEST_F(BuildReadingTextTest, FailedQueriesEnterTheArithmetic)
     // Both queries fail: -1 - (-1) is 0.
     EXPECT_EQ(Build("G:", 0, 1), "G:. 0 mb");
     EXPECT_EQ(Build("G:", 0, 0), "G:. 0 gb");
-    // Free fails alone: -1 bytes is 0 megabytes.
+    // Free fails alone: -1 bytes is 0 in either unit.
     EXPECT_EQ(Build("G:", 1, 1), "G:` 0 mb");
-    EXPECT_EQ(Build("G:", 1, 0), "G:` -0,0 gb");
+    EXPECT_EQ(Build("G:", 1, 0), "G:` 0 gb");
     // Size answered, free failed: size + 1 byte used.
     volumes.Script(7, {-1, -1});
     volumes.Script(7, {-1, 2 * kGiB});
@@ -171,6 +169,24 @@ TEST_F(BuildReadingTextTest, SeparatorIsAskedAtEveryCall)
     volumes.Set(3, 10 * kGiB, kGiB + kGiB / 2);
     EXPECT_EQ(BuildReadingText("C:", 1, 0, volumes, changing), "C:` 1,5 gb");
     EXPECT_EQ(BuildReadingText("C:", 1, 0, volumes, changing), "C:` 1.5 gb");
+}
+
+TEST(ReadingInWordsTest, SaysTheDriveTheAmountTheUnitAndUsedOrFree)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:` 76944 mb", "drive C:, 76,944 megabytes free"},
+        {"D:. 12,9 gb", "drive D:, 12.9 gigabytes used"},
+        {"E:. 1.5 gb", "drive E:, 1.5 gigabytes used"},
+        {"F:` 1<>5 gb", "drive F:, 1.5 gigabytes free"},
+        {"G:` 123456789 mb", "drive G:, 123,456,789 megabytes free"},
+        {"C:` 100000 gb", "drive C:, 100,000 gigabytes free"},
+        {"C:. -1234 mb", "drive C:, -1,234 megabytes used"},
+        {"` 0 mb", "the current folder's drive, 0 megabytes free"},
+        {"C:` 999 mb", "drive C:, 999 megabytes free"},
+        {"", ""},
+    };
+    for (const auto& [reading, words] : cases)
+        EXPECT_EQ(ReadingInWords(reading), words) << reading;
 }
 
 }  // namespace

@@ -195,6 +195,13 @@ LRESULT CALLBACK ComboBox::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
             if (self->OnEditKey(msg, wParam))
                 return 0;
             break;
+        case WM_SETFOCUS: {
+            // Arriving, on every visit (Wine highlights on the first only):
+            // the whole text highlighted, so the first letter typed chooses.
+            const LRESULT result = ::DefSubclassProc(hwnd, msg, wParam, lParam);
+            ::SendMessageW(hwnd, EM_SETSEL, 0, -1);
+            return result;
+        }
         case WM_KILLFOCUS: {
             // A list the user has left reads plainly, from its first letter,
             // instead of keeping a highlight that no longer means anything.

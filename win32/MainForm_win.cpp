@@ -1,6 +1,7 @@
 #include "win32/MainForm_win.h"
 
 #include <cwchar>
+#include <utility>
 
 #include "app/AppRules.h"
 #include "app/AutostartCommand.h"
@@ -134,6 +135,7 @@ void MainForm::BuildControls(int dpi)
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
     std::size_t labelCount = 0;
+    bool labelled = false;  // the control before is the next list's label
     for (const auto& c : kControls) {
         const std::wstring text = Cp1251ToWide(c.text);
         const int x = S(c.left), y = S(c.top), w = S(c.width), h = S(c.height);
@@ -151,6 +153,7 @@ void MainForm::BuildControls(int dpi)
             SetFont(label, labelFont_);
             if (labelCount < labels_.size())
                 labels_[labelCount++] = label;
+            labelled = true;
             break;
         }
         case ControlKind::Button: {
@@ -162,6 +165,11 @@ void MainForm::BuildControls(int dpi)
         }
         case ControlKind::List: {
             const ListId id = c.list;
+            // Windows names a list after the static text just before it: where
+            // no label shows, a hidden one says what the list sets.
+            if (!std::exchange(labelled, false))
+                ::CreateWindowExW(0, L"STATIC", Cp1251ToWide(Row(id).accessibleName).c_str(), WS_CHILD | SS_NOPREFIX, x,
+                                  y, w, h, hwnd_, nullptr, instance_, nullptr);
             HWND combo = ::CreateWindowExW(
                 0, L"COMBOBOX", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
                 x, y, w, h * 10, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListIds[id])), instance_,

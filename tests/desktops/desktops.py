@@ -1,6 +1,7 @@
 """The real marlune on desktops the team did not write, each on its own X
 server or headless Wayland session: the settings window under X11 window
-managers with their task bars (x11_cases.py), the reading under Wayland
+managers with their task bars (x11_cases.py), a logout and login under
+xfce4-session (session_cases.py), the reading under Wayland
 compositors through XWayland (wayland_cases.py). One line per desktop, then
 GoogleTest's closing lines, so that scripts/test.sh counts them.
 
@@ -16,6 +17,7 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wayland_cases  # noqa: E402
+import session_cases  # noqa: E402
 import x11_cases  # noqa: E402
 from sessions import NotAvailable  # noqa: E402
 from summary import closing_lines  # noqa: E402 (on the path sessions sets)
@@ -25,6 +27,7 @@ from summary import closing_lines  # noqa: E402 (on the path sessions sets)
 DESKTOPS = [
     ("openbox", x11_cases.run, True),
     ("xfce", x11_cases.run, True),
+    ("xfce-session", session_cases.run, True),
     ("kwin-x11", x11_cases.run, True),
     ("kwin-x11-uncomposited", x11_cases.run, True),
     ("sway", wayland_cases.run, True),

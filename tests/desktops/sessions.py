@@ -24,6 +24,23 @@ class NotAvailable(Exception):
     """This desktop cannot run here; the text says why."""
 
 
+def contrast(image):
+    """The contrast ratio, as WCAG counts it, of the two commonest colours of a
+    screenshot of the reading: its box and its text."""
+    counts = {}
+    for i in range(0, len(image.rgb), 3):
+        counts[image.rgb[i:i + 3]] = counts.get(image.rgb[i:i + 3], 0) + 1
+    if len(counts) < 2:
+        return 1.0
+
+    def luminance(c):
+        lin = [v / 255 / 12.92 if v <= 10 else ((v / 255 + 0.055) / 1.055) ** 2.4 for v in c]
+        return 0.2126 * lin[0] + 0.7152 * lin[1] + 0.0722 * lin[2]
+    a, b = sorted(counts, key=counts.get)[-2:]
+    hi, lo = sorted((luminance(a), luminance(b)), reverse=True)
+    return (hi + 0.05) / (lo + 0.05)
+
+
 def missing(*tools):
     return [t for t in tools if shutil.which(t) is None]
 

@@ -12,7 +12,7 @@ import shutil
 import subprocess
 import time
 
-from sessions import HEIGHT, WIDTH, Image, NotAvailable, WaylandDesktop, image_file, missing, stop, wait_until
+from sessions import HEIGHT, WIDTH, Image, NotAvailable, WaylandDesktop, contrast, image_file, missing, stop, wait_until
 from runner import MARGIN, OVERLAY_RIGHT, OVERLAY_TOP  # noqa: E402 (on the path sessions sets)
 
 MAGENTA = b"\xff\x00\xff"
@@ -192,8 +192,15 @@ def run_reading_cases(desk, shoot, states):
     options or None for no window, what the reading must be); the failures."""
     errors = []
     m = start_marlune(desk)
-    if find_overlay(desk, m, errors) is None:
+    overlay = find_overlay(desk, m, errors)
+    if overlay is None:
         return errors
+    # The default reading, Lime on "BG", as the compositor shows it.
+    screen = shoot()
+    ratio = contrast(screen.crop(*overlay[1:])) if screen else 0
+    print(f"  {desk.name}: the default reading's contrast is {ratio:.1f}:1", flush=True)
+    if ratio < 7:
+        errors.append(f"the default reading's contrast is {ratio:.1f}:1, under 7:1")
     for label, options, expect in states:
         native = native_window(desk, *options) if options is not None else None
         time.sleep(0.3)

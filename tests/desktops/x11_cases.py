@@ -8,7 +8,7 @@ import shutil
 import subprocess
 import tempfile
 
-from sessions import HEIGHT, WIDTH, X11Desktop, missing, wait_until
+from sessions import HEIGHT, WIDTH, X11Desktop, contrast, missing, wait_until
 from xwindows import client_ids, geometry  # noqa: E402 (on the path sessions sets)
 
 XTERM_TITLE = "yardstick"
@@ -107,6 +107,19 @@ def settings_window(build, desk, shots=None, name="x11"):
             if shots:
                 os.makedirs(shots, exist_ok=True)
                 x.grab().save_ppm(os.path.join(shots, f"{name}-start.ppm"))
+        # The default reading, Lime on "BG", as the screen shows it.
+        overlay = []
+        wait_until(lambda: overlay.extend(w for w in x.xdotool("search", "--onlyvisible", "--pid", m.pid).split()
+                                          if "Override Redirect State: yes" in x.out(["xwininfo", "-id", w])) or
+                   overlay, 5)
+        shot = []
+        # Painted, not only mapped: the box and its text.
+        wait_until(lambda: overlay and len(shot.append(x.grab(*geometry(x.out(["xwininfo", "-id", overlay[0]]))))
+                                           or shot[-1].colours()) > 1, 5)
+        ratio = contrast(shot[-1]) if shot else 0
+        print(f"  {name}: the default reading's contrast is {ratio:.1f}:1", flush=True)
+        if ratio < 7:
+            errors.append(f"the default reading's contrast is {ratio:.1f}:1, under 7:1")
         if "SKIP_TASKBAR" in state:
             errors.append("the window asks to be left off the task bar")
         # A new button on the task bar: its pixels change.

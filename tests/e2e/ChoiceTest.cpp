@@ -242,6 +242,53 @@ TEST_F(E2E, TabMovesTheFocusInTabOrder) {
                                      AboutButton, DriveList}));
 }
 
+// Windows names a list after the static text just before it, as screen
+// readers hear it (Wine's oleacc names a list by its text instead, so the
+// name itself is not read here): the labels "Фон" and "Цвет" for theirs, a
+// hidden text saying what it sets for every other.
+TEST_F(E2E, EveryListFollowsTheTextThatNamesIt) {
+  Marlune& m = Start();
+  const std::pair<int, std::wstring> names[] = {{DriveList, L"Drive"},
+                                                {UnitList, L"Unit"},
+                                                {UsedOrFreeList, L"Used or free"},
+                                                {BackgroundList, L"\u0424\u043e\u043d"},
+                                                {IntervalList, L"Refresh interval"},
+                                                {TextColourList, L"\u0426\u0432\u0435\u0442"}};
+  for (const auto& [id, name] : names) {
+    HWND before = GetWindow(m.control(id), GW_HWNDPREV);
+    wchar_t text[64] = {};
+    GetWindowTextW(before, text, 64);
+    EXPECT_EQ(ClassOf(before), L"Static") << "control " << id;
+    EXPECT_EQ(std::wstring(text), name) << "control " << id;
+  }
+}
+
+// Reached again with Tab or Shift+Tab, a list's text is highlighted, as on a
+// first visit, so the letter typed through the X display picks an entry.
+TEST_F(E2E, AListReachedAgainWithTabTakesTheFirstLetterTyped) {
+  WriteSettings(DefaultLines());
+  Marlune& m = Start();
+  ASSERT_TRUE(m.RestoreFromTaskbar());
+  FocusEdit(m.control(DriveList));
+  auto highlighted = [&](int id) {
+    HWND edit = EditOf(m.control(id));
+    DWORD from = 0, to = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    return FocusOf(m.tid()) == edit && from == 0 && to == EditText(m.control(id)).size() && to > 0;
+  };
+  ASSERT_TRUE(XdoTool("key Tab Tab shift+Tab"));
+  ASSERT_TRUE(WaitUntil([&] { return highlighted(UnitList); }, 2s)) << Narrow(EditText(m.control(UnitList)));
+  ASSERT_TRUE(XType("g"));
+  auto lines = With(DefaultLines(), 2, "Gb");
+  EXPECT_TRUE(WaitUntil([&] { return ReadBytes(kSettingsPath) == SettingsText(lines); }, 3s)) << Escaped(Settings());
+  // Once round the window, every control, back to it.
+  ASSERT_TRUE(XdoTool("key Tab Tab Tab Tab Tab Tab Tab"));
+  ASSERT_TRUE(WaitUntil([&] { return highlighted(UnitList); }, 2s)) << Narrow(EditText(m.control(UnitList)));
+  ASSERT_TRUE(XType("m"));
+  lines = With(lines, 2, "Mb");
+  EXPECT_TRUE(WaitUntil([&] { return ReadBytes(kSettingsPath) == SettingsText(lines); }, 3s)) << Escaped(Settings());
+}
+
 // From the very first start every list saves its choice at once: the lists
 // hold the defaults, IntervalList included, so no choice waits for an interval.
 TEST_F(E2E, FirstRunSavesEveryChoiceAtOnce) {

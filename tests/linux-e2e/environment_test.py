@@ -125,6 +125,26 @@ def Environment_NoDisplayIsOneLineAndExit1TheCommandLineStillAnswers(c):
 
 
 @test
+def Environment_TheDisplayOptionIsTheDisplayOfTheWholeStart(c):
+    # No DISPLAY: the X toolkits' option alone names it, for the window, the
+    # reading and the one-copy check alike.
+    env = no_display_env(c, platform="xcb")
+    number = c.x.display.lstrip(":")
+    m = runner.Marlune(c, c.x.spawn([c.suite.marlune, "-display", c.x.display], env=env, cwd=c.dir,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE))
+    c.require(m.main_window() is not None, "no settings window on the display the option named")
+    c.expect(m.overlay() is not None, "no reading on the display the option named")
+    # Spelled otherwise, the same display: the second start hands over.
+    r = subprocess.run([c.suite.marlune, "--display", f"unix:{number}.0"], env=env, capture_output=True, timeout=10)
+    c.expect(r.returncode == 0, f"the second start ended with {r.returncode}: {r.stderr!r}")
+    c.expect(xsession.wait_until(lambda: m.visible() and "Normal" in m.state(), 3),
+             f"the second start did not bring the running copy up: {m.state()}")
+    r = subprocess.run([c.suite.marlune, "-display", ":4242"], env=env, capture_output=True, timeout=10)
+    c.expect(r.returncode == 1 and b'the X display ":4242"' in r.stderr,
+             f"-display :4242 without a server: {r.returncode}, {r.stderr!r}")
+
+
+@test
 def Environment_TermIntAndHupDuringRapidSavesEndWith0AndLeaveOneWholeFile(c):
     c.write_drives("C: /\n")
     expected = {settings_text(**START), settings_text(**CHOSEN)}

@@ -57,6 +57,7 @@ private slots:
     void keys_data();
     void keys();
     void pasteCutAndUndoAreRefused();
+    void aListReachedAgainWithTabTakesTheFirstLetter();
     void enterAndEscOnlyCloseTheOpenedList();
     void arrowInTheOpenedListChoosesAtOnce();
     void clickOnAnEntryChoosesAndSaves();
@@ -222,6 +223,32 @@ void KeysTest::tabMovesOnWithoutChoosing()
     QCOMPARE(disk.currentIndex(), -1);
     QCOMPARE(disk.lineEdit()->text(), QStringLiteral("C:"));
     QVERIFY(!f.Saved());
+}
+
+void KeysTest::aListReachedAgainWithTabTakesTheFirstLetter()
+{
+    FormFixture f;
+    QVERIFY(f.ShowActive());
+    ComboBox& unit = f.List(ListId::Unit);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&f.List(ListId::Drive)));
+    const struct {
+        std::vector<Qt::Key> keys;  // from the list before
+        const char* letter;
+        const char* saved;
+    } visits[] = {
+        {{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab}, "g", "Gb"},
+        {{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab}, "m", "Mb"}};
+    for (const auto& visit : visits) {
+        for (Qt::Key key : visit.keys)
+            QTest::keyClick(QApplication::focusWidget(), key);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&unit));
+        QVERIFY(unit.lineEdit()->hasSelectedText());
+        QCOMPARE(unit.lineEdit()->selectedText(), unit.lineEdit()->text());
+        f.Age();
+        TypeText(&unit, QString::fromLatin1(visit.letter));
+        QVERIFY(f.Saved());
+        QCOMPARE(Line(f.Settings(), 2), QByteArray(visit.saved));
+    }
 }
 
 #include "keys_test.moc"

@@ -121,7 +121,7 @@ private slots:
     void everyCharacterHasItsGlyphAndGlyphsStandAtTheirAdvances();
     void frameThatDidNotReachTheScreenIsDrawnAtTheNextTick();
     void formTicksPaintTheReadingInTheChosenColours();
-    void backgroundFollowsANewDesktopColourScheme();
+    void aLightColourSchemeLeavesTheBackgroundBlack();
     void queuedWorkThatThrowsHoldsUpNoOther();
 };
 
@@ -339,10 +339,7 @@ void OverlayTest::formTicksPaintTheReadingInTheChosenColours()
     const OverlayBox& reading = frame.Boxes().back();
     QVERIFY2(reading.text.rfind("C:` ", 0) == 0, reading.text.c_str());
     QCOMPARE(reading.textRgb, Rgb(0, 255, 0));  // Lime
-    // "BG": the desktop's colour, which the application palette stands for.
-    const QColor window = QGuiApplication::palette().color(QPalette::Active, QPalette::Window);
-    QCOMPARE(reading.backRgb,
-             Rgb(std::uint8_t(window.red()), std::uint8_t(window.green()), std::uint8_t(window.blue())));
+    QCOMPARE(reading.backRgb, Rgb(0, 0, 0));    // "BG": black, as a desktop that tells no colour of its own
     for (const OverlayBox& box : frame.Boxes())
         QCOMPARE(box.backRgb, reading.backRgb);
     // What the server shows, drawn again from glyphs of the test's own: the
@@ -352,10 +349,10 @@ void OverlayTest::formTicksPaintTheReadingInTheChosenColours()
     QTRY_VERIFY(x.Pixels(f.Form().Overlay().WindowId()) == Composed(f.Form().Overlay().Shown(), expected.Glyphs()));
 }
 
-void OverlayTest::backgroundFollowsANewDesktopColourScheme()
+void OverlayTest::aLightColourSchemeLeavesTheBackgroundBlack()
 {
-    // "BG" is the desktop's colour as it is at the tick: a new colour scheme
-    // shows from a next tick on, though ticks run on a thread of their own.
+    // A colour scheme is no desktop colour: a light one, as Qt's own default
+    // (#EFEFEF), leaves "BG" black, and the default Lime legible on it.
     FormFixture f(SettingsBytes("100"));
     QTRY_VERIFY(f.Form().Overlay().Draws() >= 1);
     struct Restore {
@@ -363,12 +360,14 @@ void OverlayTest::backgroundFollowsANewDesktopColourScheme()
         ~Restore() { QApplication::setPalette(palette); }
     } restore;
     QPalette scheme = restore.palette;
-    scheme.setColor(QPalette::Window, QColor(10, 20, 30));
+    scheme.setColor(QPalette::Window, QColor(0xEF, 0xEF, 0xEF));
+    scheme.setColor(QPalette::WindowText, QColor(10, 20, 30));
     QApplication::setPalette(scheme);
-    QTRY_COMPARE(f.Form().Overlay().Shown().Boxes().back().backRgb, Rgb(10, 20, 30));
-    const OverlayFrame shown = f.Form().Overlay().Shown();
-    for (const OverlayBox& box : shown.Boxes())
-        QCOMPARE(box.backRgb, Rgb(10, 20, 30));
+    // The window text colour does follow the scheme, from a next tick on.
+    QTRY_COMPARE(f.Form().Overlay().SystemColourValue(SystemColourId::WindowText), Rgb(10, 20, 30));
+    QTRY_VERIFY(f.Form().Overlay().Draws() >= 3);
+    for (const OverlayBox& box : f.Form().Overlay().Shown().Boxes())
+        QCOMPARE(box.backRgb, Rgb(0, 0, 0));
 }
 
 void OverlayTest::queuedWorkThatThrowsHoldsUpNoOther()

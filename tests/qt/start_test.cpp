@@ -70,7 +70,7 @@ void StartTest::startsMinimizedWithItsDescription()
         auto* widget = form.findChild<QWidget*>(QString::fromLatin1(c.name));
         QVERIFY2(widget, c.name);
         QVERIFY2(widget->isVisible(), c.name);
-        QCOMPARE(widget->pos(), QPoint(c.left, c.top));
+        QCOMPARE(widget->mapTo(&form, QPoint()), QPoint(c.left, c.top));  // inside its group box
         if (c.kind == ControlKind::Label) {
             QCOMPARE(static_cast<QLabel*>(widget)->text(), ToQString(c.text));
             QCOMPARE(widget->size(), widget->sizeHint());  // as large as its text
