@@ -7,8 +7,8 @@
 
 namespace marlune {
 
-// The X selection the running copy owns on its display, from the user's id
-// and the settings file's real path: "_MARLUNE_" and 16 hex digits.
+// The X selection the running copy owns on its display, from the user (id
+// and host) and the settings file's real path: "_MARLUNE_" and 16 hex digits.
 std::string InstanceSelectionName(std::string_view user, std::string_view realSettingsPath);
 
 // The name of a mutex in the session's own namespace made from the user's

@@ -38,7 +38,6 @@ xcb_window_t Owner(xcb_connection_t* c, xcb_atom_t selection)
 
 enum class Heard { Answer, OwnerGone, Nothing };
 
-// What the asker hears from the owner by the deadline.
 Heard Listen(xcb_connection_t* c, xcb_atom_t selection, xcb_window_t owner, Clock::time_point deadline)
 {
     for (;;) {
@@ -86,8 +85,7 @@ std::optional<int> SingleInstance::ClaimOrHandOver(const std::string& settingsPa
     xcb_connection_t* c = connection_.get();
     if (xcb_connection_has_error(c)) {
         connection_.reset();
-        // The user's own choice of platform (offscreen, wayland, ...) is
-        // theirs to answer for; xcb is what the overlay needs and the default.
+        // The user's own choice of platform (offscreen, wayland, ...) is theirs to answer for.
         if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0)
             return std::nullopt;
         const char* display = std::getenv("DISPLAY");
@@ -104,12 +102,14 @@ std::optional<int> SingleInstance::ClaimOrHandOver(const std::string& settingsPa
     const xcb_atom_t pidAtom = XcbAtom(c, "_NET_WM_PID", false);
     const auto pid = static_cast<std::uint32_t>(::getpid());
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, ownerWindow_, pidAtom, XCB_ATOM_CARDINAL, 32, 1, &pid);
-    // Every way of reaching one file (links, "..") names one selection; a
-    // file not made yet is named by its folder's real path.
+    // One name for every way to one file (links, ".."; a new one by its folder's real path), on
+    // one host: a copy of another machine shown here through ssh runs beside.
     std::error_code failed;
     const std::filesystem::path real = std::filesystem::weakly_canonical(settingsPath, failed);
-    selection_ = XcbAtom(
-        c, InstanceSelectionName(std::to_string(::geteuid()), failed ? settingsPath : real.string()).c_str(), false);
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const std::string user = std::to_string(::geteuid()) + "@" + host;
+    selection_ = XcbAtom(c, InstanceSelectionName(user, failed ? settingsPath : real.string()).c_str(), false);
 
     // A copy that is ending is waited for until its window goes; the whole
     // wait is a second, so a stopped copy never holds a start for long.

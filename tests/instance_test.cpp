@@ -11,15 +11,16 @@ namespace {
 
 TEST(InstanceNamesTest, SelectionNameIsOnePerUserAndRealSettingsPath)
 {
-    const std::string name = InstanceSelectionName("1000", "/home/a/.config/marlune/Marlune.log");
+    const std::string name = InstanceSelectionName("1000@box", "/home/a/.config/marlune/Marlune.log");
     EXPECT_EQ(name.rfind("_MARLUNE_", 0), 0u) << name;
     EXPECT_EQ(name.size(), std::string("_MARLUNE_").size() + 16);
     EXPECT_EQ(name.find_first_not_of("_MARLUNE0123456789abcdef"), std::string::npos) << name;
-    EXPECT_EQ(InstanceSelectionName("1000", "/home/a/.config/marlune/Marlune.log"), name);
+    EXPECT_EQ(InstanceSelectionName("1000@box", "/home/a/.config/marlune/Marlune.log"), name);
     // Linux paths are case-sensitive: another case is another file.
-    EXPECT_NE(InstanceSelectionName("1000", "/home/a/.config/marlune/marlune.log"), name);
-    EXPECT_NE(InstanceSelectionName("1000", "/home/a/other/marlune/Marlune.log"), name);
-    EXPECT_NE(InstanceSelectionName("1001", "/home/a/.config/marlune/Marlune.log"), name);
+    EXPECT_NE(InstanceSelectionName("1000@box", "/home/a/.config/marlune/marlune.log"), name);
+    EXPECT_NE(InstanceSelectionName("1000@box", "/home/a/other/marlune/Marlune.log"), name);
+    EXPECT_NE(InstanceSelectionName("1001@box", "/home/a/.config/marlune/Marlune.log"), name);
+    EXPECT_NE(InstanceSelectionName("1000@other", "/home/a/.config/marlune/Marlune.log"), name);
     // The user and the path never run into each other.
     EXPECT_NE(InstanceSelectionName("10", "0/x"), InstanceSelectionName("100", "/x"));
 }
