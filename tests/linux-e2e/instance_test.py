@@ -5,6 +5,7 @@ many starts at once one runs; a killed copy leaves nothing that stops the next
 start, nor anything on the disk; copies with other settings run beside."""
 
 import os
+import resource
 import signal
 import subprocess
 import sys
@@ -202,6 +203,35 @@ def Instance_AStoppedCopyTurnsEverySecondStartAwayWithinASecondNamingItsPid(c):
 
 
 @test
+def Instance_ACopyWithEveryDescriptorInUseStillAnswersWithoutSpinning(c):
+    c.write_settings(settings(drive=b"C:"))
+    first = c.start()
+    # Shown and used once before: the controls' first show opens font files.
+    c.require(first.restore(), "the settings window did not show")
+    used = settings_text(drive=b"C:", style=USED)
+    c.require(pick_style(c, first, "Up", used), f"the first choice was not saved: {c.settings()!r}")
+    c.x.xdotool("windowminimize", "--sync", first.main_window())
+    c.require(xsession.wait_until(lambda: not first.visible(), 3), "the window did not minimize")
+    # No descriptor left to open: the limit at the lowest free number.
+    in_use = {int(n) for n in os.listdir(f"/proc/{first.pid}/fd")}
+    limit = min(set(range(len(in_use) + 1)) - in_use)
+    kept = resource.prlimit(first.pid, resource.RLIMIT_NOFILE)
+    resource.prlimit(first.pid, resource.RLIMIT_NOFILE, (limit, kept[1]))
+    try:
+        code, seconds, err = second_start(c)
+        c.expect(code == 0 and seconds < 1.0, f"the second start ended with {code} after {seconds:.2f} s: {err!r}")
+        cpu = xsession.cpu_ns(first.pid)
+        time.sleep(1)
+        busy = (xsession.cpu_ns(first.pid) - cpu) / 1e9
+        print(f"  the running copy, with {limit} descriptors, used {busy * 100:.0f} % of a core after the request")
+        c.expect(busy < 0.3, f"the running copy spins: {busy * 100:.0f} % of a core")
+    finally:
+        resource.prlimit(first.pid, resource.RLIMIT_NOFILE, kept)
+    c.expect(xsession.wait_until(lambda: first.visible() and "Normal" in first.state(), 3),
+             f"the running copy was not shown: {first.state()}")
+
+
+@test
 def Instance_NoRuntimeFolderIsNeededNoneIsWritten(c):
     # Unset, and a folder of the user's too long for a socket's address.
     deep = c.runtime
@@ -214,7 +244,8 @@ def Instance_NoRuntimeFolderIsNeededNoneIsWritten(c):
         env.pop("XDG_RUNTIME_DIR")
         if runtime:
             env["XDG_RUNTIME_DIR"] = runtime
-        tmp_before = names("/tmp")
+        fallback = f"/tmp/marlune-{os.geteuid()}"  # where earlier versions went without one
+        before = os.stat(fallback).st_mtime_ns if os.path.exists(fallback) else None
         first = Marlune(c, c.x.spawn([c.suite.marlune], env=env, cwd=c.dir, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.PIPE))
         first.main_window()
@@ -222,8 +253,9 @@ def Instance_NoRuntimeFolderIsNeededNoneIsWritten(c):
         c.expect(code == 0 and seconds < 1.0 and "marlune:" not in err,
                  f"XDG_RUNTIME_DIR {label}: the second start ended with {code} after {seconds:.2f} s: {err!r}")
         c.expect(first.proc.poll() is None, f"XDG_RUNTIME_DIR {label}: the running copy ended")
-        made = [n for n in set(names("/tmp")) - set(tmp_before) if n.startswith("marlune")]
-        c.expect(not made and names(deep) == [], f"XDG_RUNTIME_DIR {label}: made {made} in /tmp, {names(deep)} there")
+        after = os.stat(fallback).st_mtime_ns if os.path.exists(fallback) else None
+        c.expect(after == before and names(deep) == [],
+                 f"XDG_RUNTIME_DIR {label}: wrote into {fallback} ({before} -> {after}) or {names(deep)} there")
         first.stop()
         lines = [n for n in first.proc.stderr.read().decode(errors="replace").splitlines() if n.startswith("marlune:")]
         c.expect(not lines, f"XDG_RUNTIME_DIR {label}: the start said {lines}")
