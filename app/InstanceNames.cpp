@@ -5,8 +5,6 @@
 namespace marlune {
 namespace {
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // 64-bit FNV-1a of the user, a line break (no user name holds one, so no
 // user and path run into each other) and the path, as 16 lower-case hex
 // digits: short, of fixed length, and made only of characters every
@@ -14,12 +12,8 @@ char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 std::string UserAndPathHash(std::string_view user, std::string_view path)
 {
     std::uint64_t hash = 14695981039346656037ull;
-    auto add = [&hash](char c) { hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull; };
-    for (const char c : user)
-        add(c);
-    add('\n');
-    for (const char c : path)
-        add(c);
+    for (const char c : std::string(user) + '\n' + std::string(path))
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     std::string hex;
     for (int shift = 60; shift >= 0; shift -= 4)
         hex += "0123456789abcdef"[(hash >> shift) & 15];
@@ -37,7 +31,7 @@ std::string InstanceMutexName(std::string_view user, std::string_view settingsPa
 {
     std::string folded;
     for (const char c : settingsPath)
-        folded += c == '/' ? '\\' : Lower(c);
+        folded += c == '/' ? '\\' : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     // No backslash after the namespace's: it would name a folder.
     return "Local\\Marlune-" + UserAndPathHash(user, folded);
 }
