@@ -8,7 +8,7 @@
 
 namespace marlune {
 
-const char* FolderFault(const FolderFacts& folder, uid_t me, bool inUse) noexcept
+std::string JudgeFolder(const FolderFacts& folder, uid_t me, bool inUse)
 {
     if (!S_ISDIR(folder.mode))
         return "it is not a folder";
@@ -17,18 +17,12 @@ const char* FolderFault(const FolderFacts& folder, uid_t me, bool inUse) noexcep
     // Sticky: others may add entries of their own, but not touch mine. That
     // is enough on the way, never for the folder the files go in.
     if (!inUse && (folder.mode & S_ISVTX) != 0)
-        return nullptr;
+        return "";
     if ((folder.mode & S_IWOTH) != 0)
         return "it is writable by others";
     if ((folder.mode & S_IWGRP) != 0)
         return "it is writable by its group";
-    return nullptr;
-}
-
-std::string JudgeFolder(const FolderFacts& folder, uid_t me, bool inUse)
-{
-    const char* const why = FolderFault(folder, me, inUse);
-    return why ? why : "";
+    return "";
 }
 
 namespace {

@@ -22,8 +22,6 @@ struct FolderFacts {
 // nobody may rename or remove an entry of mine. The folder in use itself may
 // not: anyone could put a file or a link of theirs into it.
 std::string JudgeFolder(const FolderFacts& folder, uid_t me, bool inUse);
-// The same rule, nullptr when the folder passes.
-const char* FolderFault(const FolderFacts& folder, uid_t me, bool inUse) noexcept;
 
 // The rule on the real folder at path and on every folder from / down to it,
 // for this process's account. A symbolic link on the way is followed, and

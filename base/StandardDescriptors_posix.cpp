@@ -18,4 +18,16 @@ void OpenMissingStandardDescriptors() noexcept
     }
 }
 
+int SpareDescriptors() noexcept
+{
+    // Taken and given back: the limit alone does not say how many are in use.
+    int taken[kDescriptorsToStart];
+    int count = 0;
+    while (count < kDescriptorsToStart && (taken[count] = ::fcntl(0, F_DUPFD_CLOEXEC, 0)) >= 0)
+        ++count;
+    for (int i = 0; i < count; ++i)
+        ::close(taken[i]);
+    return count;
+}
+
 }  // namespace marlune

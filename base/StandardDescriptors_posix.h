@@ -9,4 +9,10 @@ namespace marlune {
 // thing at a start, before anything else opens a file.
 void OpenMissingStandardDescriptors() noexcept;
 
+// With fewer free at the start the toolkit aborts halfway through it. The
+// program holds about a dozen at any time; a save and a box take a few more.
+constexpr int kDescriptorsToStart = 32;
+// How many more descriptors this process may open, counted up to that.
+int SpareDescriptors() noexcept;
+
 }  // namespace marlune

@@ -19,7 +19,6 @@
 #include "qt/Application_qt.h"
 #include "qt/EndSignals_qt.h"
 #include "qt/MainForm_qt.h"
-#include "qt/XDisplay_qt.h"
 #include "qt/SingleInstance_qt.h"
 #include "settings/FileSystem.h"
 
@@ -64,17 +63,17 @@ int main(int argc, char** argv)
     for (const auto& [name, value] : StartEnvironment([](const char* n) { return std::getenv(n); }))
         ::setenv(name.c_str(), value.c_str(), 1);
 
-    if (const auto problem = qt::XDisplayProblem(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"))) {
-        std::fprintf(stderr, "marlune: %s\n", problem->c_str());
+    // Too few descriptors would make the toolkit abort halfway through its start.
+    if (const int spare = SpareDescriptors(); spare < kDescriptorsToStart) {
+        std::fprintf(stderr, "marlune: cannot start: too few file descriptors (ulimit -n): %d free, %d needed\n", spare,
+                     kDescriptorsToStart);
         return 1;
     }
-
-    // One copy per settings file and display: a later start shows the running one.
-    InstanceStart instance = qt::ClaimOrShowRunningCopy();
-    if (instance.outcome == InstanceStart::Outcome::HandedOver)
-        return 0;
-    if (instance.outcome == InstanceStart::Outcome::NoAnswer)
-        return 1;
+    // One copy per settings file and display, decided by the X server before
+    // the toolkit starts: a later start hands over to the running copy and ends.
+    qt::SingleInstance instance;
+    if (const auto ended = instance.ClaimOrHandOver(PlatformSettingsPath(), std::getenv("QT_QPA_PLATFORM")))
+        return *ended;
     SayIfDistrusted(PlatformSettingsPath());
 
     // Every thread allocates from the one heap: a few small allocations a
@@ -97,16 +96,17 @@ int main(int argc, char** argv)
             session.setRestartHint(QSessionManager::RestartNever);
     });
     endSignals.Watch();
+    instance.Answer();
     qt::Boxes boxes(qt::ExecutableTitle());
     app.SetBoxes(&boxes);
     try {
         qt::MainForm form(boxes);
-        qt::ShowRequests requests(instance.lock.get(), form);
         // A signal while a box of the start was open closed it, and no event
         // loop may run after it: exec() would start afresh and forget it.
         if (endSignals.Ended())
             return 0;
         form.ShowAtStart();
+        instance.SetWindow(&form);
         return app.exec();
     } catch (const std::exception& e) {
         // Only a window that cannot be made at all ends up here.

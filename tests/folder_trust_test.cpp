@@ -9,7 +9,6 @@
 
 #include "base/FolderEntries_posix.h"
 #include "base/FolderTrust_posix.h"
-#include "base/OwnFolder_posix.h"
 #include "tests/support/Errors.h"
 #include "tests/support/Lists.h"
 
@@ -55,38 +54,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase{"SharedNotStickyAbove", {0, kDir | 0777}, false, "it is writable by others"},
                       RuleCase{"NoFolder", {kMe, S_IFREG | 0600}, true, "it is not a folder"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// The runtime folder's rule beside it: the same on group and other writes,
-// but only this user's own folder passes, root's and a sticky one do not.
-struct OwnCase {
-    const char* name;
-    uid_t owner;
-    mode_t mode;
-    FolderTrust expected;
-};
-
-class OwnFolderRule : public ::testing::TestWithParam<OwnCase> {};
-
-TEST_P(OwnFolderRule, Judges)
-{
-    const OwnCase& c = GetParam();
-    struct stat place {};
-    place.st_uid = c.owner;
-    place.st_mode = c.mode;
-    EXPECT_EQ(JudgeOwnFolder(place, kMe), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, OwnFolderRule,
-                         ::testing::Values(OwnCase{"Own0700", kMe, kDir | 0700, FolderTrust::Own},
-                                           OwnCase{"Own0755", kMe, kDir | 0755, FolderTrust::Own},
-                                           OwnCase{"OwnGroupWritable", kMe, kDir | 0770, FolderTrust::OpenToOthers},
-                                           OwnCase{"OwnOtherWritable", kMe, kDir | 0707, FolderTrust::OpenToOthers},
-                                           OwnCase{"OwnSticky", kMe, kDir | 01777, FolderTrust::OpenToOthers},
-                                           OwnCase{"Root0700", 0, kDir | 0700, FolderTrust::OtherOwner},
-                                           OwnCase{"Foreign0777", kOther, kDir | 0777, FolderTrust::OtherOwner},
-                                           OwnCase{"Link", kMe, S_IFLNK | 0777, FolderTrust::Link},
-                                           OwnCase{"ForeignFile", kOther, S_IFREG | 0666, FolderTrust::NotAFolder}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- real folders ----
 

@@ -310,7 +310,6 @@ import files_test  # noqa: E402,F401
 import environment_test  # noqa: E402,F401
 import fonts_test  # noqa: E402,F401
 import edge_test  # noqa: E402,F401
-import runtime_test  # noqa: E402,F401
 import accessibility_test  # noqa: E402,F401
 
 # ---------------------------------------------------------------------------

@@ -145,6 +145,37 @@ def Environment_TheDisplayOptionIsTheDisplayOfTheWholeStart(c):
 
 
 @test
+def Environment_TooFewDescriptorsAreOneLineAndExit1NeverAnAbort(c):
+    c.write_settings(runner.settings(drive=b"C:"))
+    outcomes, problems = [], []
+    for limit in (*range(3, 17), 64):
+        p = c.x.spawn(["sh", "-c", f'ulimit -n {limit} && exec "$0"', c.suite.marlune], env=c.env, cwd=c.dir,
+                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        m = runner.Marlune(c, p)
+        windows = []
+        xsession.wait_until(lambda: p.poll() is not None or bool(windows.extend(
+            w for w in c.x.xdotool("search", "--pid", p.pid).split() if int(w) in runner.client_ids(c.x))), 10)
+        if windows:
+            code = exit_code_after(m, signal.SIGTERM)
+            outcomes.append(f"{limit}: ran")
+            if code != 0:
+                problems.append(f"ulimit -n {limit}: started, then SIGTERM gave {code} (None: still running)")
+            continue
+        m.stop()
+        err = p.stderr.read().decode(errors="replace")
+        outcomes.append(f"{limit}: {p.returncode}")
+        # With 3, no descriptor is left even for the dynamic loader to open
+        # the toolkit's libraries: it says so itself, before any code of ours.
+        said = err.startswith("marlune: cannot start: too few file descriptors (ulimit -n)") or (
+            limit == 3 and "error while loading shared libraries" in err)
+        if p.returncode != (127 if limit == 3 else 1) or len(err.splitlines()) != 1 or not said:
+            problems.append(f"ulimit -n {limit}: exit {p.returncode}, stderr {err!r}")
+    print("  " + ", ".join(outcomes))
+    c.expect(not problems, "; ".join(problems))
+    c.expect(outcomes[-1] == "64: ran", f"no normal start with 64 descriptors: {outcomes[-1]}")
+
+
+@test
 def Environment_TermIntAndHupDuringRapidSavesEndWith0AndLeaveOneWholeFile(c):
     c.write_drives("C: /\n")
     expected = {settings_text(**START), settings_text(**CHOSEN)}
@@ -221,10 +252,5 @@ def Environment_ClosedStandardDescriptorsTheReadingTicksChoicesAreSavedNothingLa
     choose(c, m)
     c.expect(xsession.wait_until(lambda: c.settings() == settings_text(style=runner.USED), 3),
              f"the choice was not saved: {c.settings()!r}")
-    runtime = os.path.join(c.runtime, "marlune")
-    for n in os.listdir(runtime):
-        path = os.path.join(runtime, n)
-        if n.endswith(".lock"):
-            with open(path) as f:
-                c.expect(f.read() == f"{p.pid}\n", "the lock file holds more than the pid")
+    c.expect(os.listdir(c.runtime) == [], f"the runtime folder holds {os.listdir(c.runtime)}")
     c.expect(folder_names(c) == ["Marlune.log", "drives"], f"the settings folder holds {folder_names(c)}")

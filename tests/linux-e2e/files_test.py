@@ -277,6 +277,5 @@ def Files_AFolderOfAnotherAccountIsRefusedAndItsLinkNeverWritten(c):
     c.expect(kind(link) == "link" and os.readlink(link) == victim, f"the planted link became a {kind(link)}")
     want = f"marlune: not using {folder}: it belongs to another account"
     c.expect(err.splitlines() == [want], f"stderr {err!r}, not the line {want!r}")
-    settings = [n for n in os.listdir(folder) if n.startswith("Marlune.log") and n != "Marlune.log"
-                and not n.endswith((".lock", ".socket"))]
+    settings = [n for n in os.listdir(folder) if n.startswith("Marlune.log") and n != "Marlune.log"]
     c.expect(not settings, f"the program left {settings} in the other account's folder")

@@ -62,7 +62,7 @@ def fifo_under_a_save(c):
 
 
 def folder_names(c):
-    """The settings folder's names (the running copy's lock and socket are never there)."""
+    """The settings folder's names."""
     return sorted(os.listdir(os.path.dirname(c.settings_path)))
 
 
