@@ -42,28 +42,28 @@ bool MySids::Own(PSID sid) const
     return (!user_.empty() && ::EqualSid(user->User.Sid, sid)) || (!owner_.empty() && ::EqualSid(owner->Owner, sid));
 }
 
-bool IsLeftByMe(const std::wstring& path, const MySids& me, std::int64_t& modified)
+Handle OpenLeftByMe(const std::wstring& path, const MySids& me, std::int64_t& modified)
 {
-    const Handle h(::CreateFileW(path.c_str(), GENERIC_READ | READ_CONTROL, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    Handle h(::CreateFileW(path.c_str(), GENERIC_READ | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!h || ::GetFileType(h.get()) != FILE_TYPE_DISK)
-        return false;
+        return {};
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(h.get(), &info) ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
-        return false;
+        return {};
     PSID owner = nullptr;
     LocalMemory descriptor;
     if (::GetSecurityInfo(h.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
                           descriptor.put()) != ERROR_SUCCESS ||
         !me.Own(owner))
-        return false;
+        return {};
     ULARGE_INTEGER ticks{};
     ticks.LowPart = info.ftLastWriteTime.dwLowDateTime;
     ticks.HighPart = info.ftLastWriteTime.dwHighDateTime;
     // 100 ns ticks since 1601 to seconds since 1970.
     modified = static_cast<std::int64_t>(ticks.QuadPart / 10000000u) - 11644473600;
-    return true;
+    return h;
 }
 
 void CopyAccessList(const std::wstring& from, const std::wstring& to)

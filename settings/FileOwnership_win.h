@@ -65,10 +65,11 @@ private:
     std::vector<unsigned char> owner_;
 };
 
-// The file is this user's and no one has it open for writing: opened with
-// no write sharing, which a writer's handle refuses, and without following
-// a reparse point. Its modification time in seconds since 1970.
-bool IsLeftByMe(const std::wstring& path, const MySids& me, std::int64_t& modified);
+// The file, opened with no write sharing (which a writer's handle refuses)
+// and without following a reparse point, when it is this user's and no one
+// has it open for writing; nothing otherwise. It may still be deleted while
+// held. Its modification time in seconds since 1970.
+Handle OpenLeftByMe(const std::wstring& path, const MySids& me, std::int64_t& modified);
 
 // The old file's discretionary access list, for the new one to take.
 // Unsupported where the volume keeps none (FAT): there is nothing to keep.

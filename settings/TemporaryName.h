@@ -2,7 +2,6 @@
 // The names of the temporary files a save writes beside the settings file.
 
 #include <array>
-#include <cstdint>
 #include <string>
 
 namespace marlune {
@@ -24,19 +23,6 @@ inline std::string TemporarySuffix(const std::array<unsigned char, 8>& random)
     for (const unsigned char byte : random)
         suffix.push_back(kChars[byte % (sizeof kChars - 1)]);
     return suffix;
-}
-
-// Eight bytes spread from a seed (a clock and the process number), where the
-// system has no random bytes to give: the exclusive creation still keeps the
-// name ours, this only spreads the attempts of processes started together.
-inline std::array<unsigned char, 8> SpreadSeed(std::uint64_t seed)
-{
-    std::array<unsigned char, 8> bytes{};
-    for (auto& byte : bytes) {
-        seed = seed * 6364136223846793005u + 1442695040888963407u;
-        byte = static_cast<unsigned char>(seed >> 56);
-    }
-    return bytes;
 }
 
 }  // namespace marlune

@@ -55,6 +55,23 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase{"NoFolder", {kMe, S_IFREG | 0600}, true, "it is not a folder"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(PathParts, FolderNameAndJoin)
+{
+    struct Case {
+        const char* path;
+        const char* folder;
+        const char* name;
+    };
+    for (const Case& c : {Case{"/a/b/c", "/a/b", "c"}, Case{"/c", "/", "c"}, Case{"a/c", "a", "c"}, Case{"c", ".", "c"},
+                          Case{"/a/b/", "/a/b", ""}}) {
+        EXPECT_EQ(FolderOf(c.path), c.folder) << c.path;
+        EXPECT_EQ(NameOf(c.path), c.name) << c.path;
+    }
+    EXPECT_EQ(JoinPath("/", "c"), "/c");
+    EXPECT_EQ(JoinPath("/a/b", "c"), "/a/b/c");
+    EXPECT_EQ(JoinPath("a", "c"), "a/c");
+}
+
 // ---- real folders ----
 
 void MakeFolder(const std::string& path, mode_t mode)

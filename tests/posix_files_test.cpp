@@ -174,13 +174,15 @@ INSTANTIATE_TEST_SUITE_P(Environment, ConfigHomes,
 TEST(MakeFoldersTest, CreatesTheWholeMissingPathPrivately)
 {
     TempDir dir;
+    PosixFileSystem fs;
     const std::string deep = dir / "a/b/c";
-    EXPECT_TRUE(MakeFolders(deep));
+    fs.CreateFolder(deep);
     for (const std::string& folder : {dir / "a", dir / "a/b", deep})
         EXPECT_EQ(ModeOf(folder), 0700u) << folder;
-    EXPECT_TRUE(MakeFolders(deep));  // already there
+    fs.CreateFolder(deep);  // already there
     WriteBytes(dir / "file", "x");
-    EXPECT_FALSE(MakeFolders(dir / "file/below"));
+    ExpectInOutError([&] { fs.CreateFolder(dir / "file"); }, 3, "Invalid filename");
+    ExpectInOutError([&] { fs.CreateFolder(dir / "file/below"); }, 3, "Invalid filename");
 }
 
 TEST(MakeFoldersTest, SettingsGoBelowADeepMissingConfigHome)

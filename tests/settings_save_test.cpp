@@ -158,7 +158,7 @@ TEST_F(SaveTest, DirectoryInPlaceOfTheFile)
 // standard user; the settings file in it may still be written.
 class NoNewFilesFileSystem final : public ForwardingFileSystem {
 public:
-    TemporaryFile CreateTemporary(const std::string&) override { throw InOutError(5); }
+    std::unique_ptr<FileWrite> CreateReplacement(const std::string&) override { throw InOutError(5); }
 };
 
 TEST_F(SaveTest, FileIsLetGoBeforeTheBoxOpens)
@@ -208,29 +208,6 @@ TEST_F(SaveTest, StaleTemporariesOfAnyKindDoNotStopASave)
     EXPECT_EQ(ReadBytes(path), SixLines({"D:", "Gb", kFree, "Black", "Lime", "500"}));
     EXPECT_EQ(dir.Entries().size(), 3u);
 }
-
-// Real files, with the write-out of the new file failing as on a full disk.
-class FullDiskFileSystem final : public ForwardingFileSystem {
-public:
-    class FailingFile final : public RawFile {
-    public:
-        explicit FailingFile(std::unique_ptr<RawFile> real) : real_(std::move(real)) {}
-        std::size_t Read(char* buffer, std::size_t size) override { return real_->Read(buffer, size); }
-        void Write(const char*, std::size_t) override { throw InOutError(kDiskFull); }
-        void Flush() override { real_->Flush(); }
-        void Close() override { real_->Close(); }
-
-    private:
-        std::unique_ptr<RawFile> real_;
-    };
-
-    TemporaryFile CreateTemporary(const std::string& prefix) override
-    {
-        TemporaryFile temporary = real->CreateTemporary(prefix);
-        temporary.file = std::make_unique<FailingFile>(std::move(temporary.file));
-        return temporary;
-    }
-};
 
 TEST_F(SaveTest, FailedWriteOutIsAnErrorAndTheOldFileStaysWhole)
 {
