@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -15,9 +16,7 @@
 
 #include "base/ConfigHome_posix.h"
 #include "base/FileDescriptor_posix.h"
-#include "base/FolderEntries_posix.h"
 #include "base/FolderTrust_posix.h"
-#include "settings/TemporaryName.h"
 
 namespace marlune {
 
@@ -126,26 +125,6 @@ void WriteAll(int fd, const std::string& bytes)
         ThrowErrno();
 }
 
-// The mask that new files of this process get, read without changing it:
-// umask() can only be asked by setting it, and every thread making a file
-// meanwhile would get the stand-in. Unknown, it is taken as the strictest.
-mode_t CreationMask()
-{
-    std::string status;
-    try {
-        status = ReadSmallFile(*PosixFileSystem().OpenRead("/proc/self/status"), 1u << 16);
-    } catch (const InOutError&) {
-    }
-    const auto at = status.find("\nUmask:");
-    if (at == std::string::npos)
-        return 077;
-    mode_t mask = 0;
-    for (std::size_t i = status.find_first_not_of(" \t", at + 7);
-         i < status.size() && status[i] >= '0' && status[i] <= '7'; ++i)
-        mask = static_cast<mode_t>(mask * 8 + static_cast<mode_t>(status[i] - '0'));
-    return mask & 0777;
-}
-
 // A file read from start to end, retrying what a signal broke off.
 class PosixFile final : public RawFile {
 public:
@@ -217,10 +196,8 @@ public:
             throw PosixFileError(0);
         if (old && !LockSoon(held.get(), LOCK_EX))
             ThrowErrno();
-        // The new file takes the old one's permissions; a first file the ones
-        // any new file of this user gets.
-        if (::fchmod(fd_.get(), old ? (st.st_mode & 07777) : (0644 & ~CreationMask())) != 0 ||
-            ::rename(path_.c_str(), target_.c_str()) != 0)
+        // The new file takes the old one's permissions.
+        if ((old && ::fchmod(fd_.get(), st.st_mode & 07777) != 0) || ::rename(path_.c_str(), target_.c_str()) != 0)
             ThrowErrno();
         fd_.reset();
         // Makes the rename itself durable.
@@ -264,10 +241,12 @@ std::unique_ptr<FileWrite> PosixFileSystem::CreateReplacement(const std::string&
 {
     if (!FolderDistrust(FolderOf(target)).empty())
         throw PosixFileError(EACCES);
+    // Only this user may read it until it takes the old file's mode; a first
+    // file gets the mode that any new file of this process gets.
+    const mode_t mode = FileExists(target) ? 0600 : 0644;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string path = TemporaryPrefixFor(target) + UniqueSuffix();
-        // Only this user may read it until it takes the old file's mode.
-        FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, 0600));
+        FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, mode));
         if (fd.get() < 0 && errno != EEXIST)
             ThrowErrno();
         // A start cleaning up beside it may have found it before it was
@@ -287,18 +266,19 @@ std::vector<LeftTemporary> PosixFileSystem::LeftTemporaries(const std::string& p
     // What lies in a folder of another account's is none of ours to put back.
     if (!FolderDistrust(folder).empty())
         return left;
-    ForEachEntry(folder, [&](const std::string& name) {
-        std::string path = JoinPath(folder, name);
+    std::error_code unlisted;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, unlisted)) {
+        std::string path = entry.path().string();
         struct stat st {};
-        if (name.compare(0, start.size(), start) != 0 || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_uid != ::geteuid())
-            return;
+        if (entry.path().filename().string().rfind(start, 0) != 0 || ::lstat(path.c_str(), &st) != 0 ||
+            !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
         // Held while it is put back or removed: a save still writing it holds it.
         FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | kOpenFlags));
         if (fd.get() >= 0 && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
             left.push_back(
                 {std::move(path), static_cast<std::int64_t>(st.st_mtime), std::make_unique<PosixFile>(std::move(fd))});
-    });
+    }
     return left;
 }
 

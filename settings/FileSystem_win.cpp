@@ -16,7 +16,6 @@
 #include "settings/DeviceName.h"
 #include "settings/FileOwnership_win.h"
 #include "settings/FileSystem.h"
-#include "settings/TemporaryName.h"
 
 namespace marlune {
 namespace {
@@ -27,6 +26,99 @@ using namespace winfile;
 constexpr GUID kRoamingAppData = {0x3EB685DB, 0x65F9, 0x4CF6, {0xA0, 0x3A, 0xE3, 0xEF, 0x65, 0x72, 0x9F, 0x3D}};
 
 using KnownFolderPath = HRESULT(WINAPI*)(REFGUID, DWORD, HANDLE, PWSTR*);
+
+// The codes the messages and the core know; the rest as the system gives them.
+int WindowsErrorCode(DWORD error) noexcept
+{
+    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? kDiskFull : static_cast<int>(error);
+}
+
+[[noreturn]] void ThrowError(DWORD error) { throw InOutError(WindowsErrorCode(error)); }
+[[noreturn]] void ThrowLastError() { ThrowError(::GetLastError()); }
+
+std::vector<unsigned char> TokenPart(HANDLE token, TOKEN_INFORMATION_CLASS what)
+{
+    DWORD size = 0;
+    ::GetTokenInformation(token, what, nullptr, 0, &size);
+    std::vector<unsigned char> data(size);
+    if (size == 0 || !::GetTokenInformation(token, what, data.data(), size, &size))
+        data.clear();
+    return data;
+}
+
+// Closes the file and says whether that succeeded: what was written counts
+// as written only then.
+void CloseReporting(Handle& h)
+{
+    const HANDLE held = h.release();
+    if (held != INVALID_HANDLE_VALUE && !::CloseHandle(held))
+        ThrowLastError();
+}
+
+// Whether a file's owner makes it this user's: the user itself, or the owner
+// the system gives what this user creates (on Windows the Administrators
+// group for an elevated run).
+bool IsMine(PSID owner)
+{
+    KernelHandle token;
+    if (!owner || !::IsValidSid(owner) || !::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put()))
+        return false;
+    const auto user = TokenPart(token.get(), TokenUser), made = TokenPart(token.get(), TokenOwner);
+    return (!user.empty() && ::EqualSid(reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid, owner)) ||
+           (!made.empty() && ::EqualSid(reinterpret_cast<const TOKEN_OWNER*>(made.data())->Owner, owner));
+}
+
+// The file, opened with no write sharing (which a writer's handle refuses)
+// and without following a reparse point, when it is this user's and no one
+// has it open for writing; nothing otherwise. It may still be deleted while
+// held. Its modification time in seconds since 1970.
+Handle OpenLeftByMe(const std::wstring& path, std::int64_t& modified)
+{
+    Handle h(::CreateFileW(path.c_str(), GENERIC_READ | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!h || ::GetFileType(h.get()) != FILE_TYPE_DISK)
+        return {};
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(h.get(), &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        return {};
+    PSID owner = nullptr;
+    LocalMemory descriptor;
+    if (::GetSecurityInfo(h.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                          descriptor.put()) != ERROR_SUCCESS ||
+        !IsMine(owner))
+        return {};
+    ULARGE_INTEGER ticks{};
+    ticks.LowPart = info.ftLastWriteTime.dwLowDateTime;
+    ticks.HighPart = info.ftLastWriteTime.dwHighDateTime;
+    // 100 ns ticks since 1601 to seconds since 1970.
+    modified = static_cast<std::int64_t>(ticks.QuadPart / 10000000u) - 11644473600;
+    return h;
+}
+
+// The old file's discretionary access list, for the new one to take.
+// Unsupported where the volume keeps none (FAT): there is nothing to keep.
+// Wine answers from the Unix mode and takes a new list back as a mode, which
+// is what the file then keeps.
+void CopyAccessList(const std::wstring& from, const std::wstring& to)
+{
+    DWORD size = 0;
+    ::GetFileSecurityW(from.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    if (size == 0) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION || error == ERROR_CALL_NOT_IMPLEMENTED)
+            return;
+        ThrowError(error);
+    }
+    std::vector<unsigned char> descriptor(size);
+    if (!::GetFileSecurityW(from.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), size, &size))
+        ThrowLastError();
+    if (!::SetFileSecurityW(to.c_str(), DACL_SECURITY_INFORMATION, descriptor.data())) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION && error != ERROR_CALL_NOT_IMPLEMENTED)
+            ThrowError(error);
+    }
+}
 
 DWORD Attributes(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()); }
 
@@ -248,7 +340,6 @@ public:
             ::FindFirstFileExW((wide + L"*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
         if (!search)
             return left;
-        const MySids me;
         do {
             // The pattern matches short names too; only the long one counts.
             const std::wstring name = data.cFileName;
@@ -259,7 +350,7 @@ public:
             if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
                 continue;
             std::int64_t modified = 0;
-            if (Handle held = OpenLeftByMe(folder + name, me, modified))
+            if (Handle held = OpenLeftByMe(folder + name, modified))
                 left.push_back({WideToCp1251(folder + name), modified, std::make_unique<WindowsFile>(std::move(held))});
         } while (::FindNextFileW(search.get(), &data));
         return left;

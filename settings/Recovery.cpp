@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "settings/TemporaryName.h"
-
 namespace marlune {
 
 // Far above six lines of any list's words; a larger file is no save of ours.

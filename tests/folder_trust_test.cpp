@@ -1,5 +1,6 @@
 // Which folders this account keeps its files in: the rule on its own, then on
 // real folders in a temporary folder, then a save through a planted link.
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -7,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "base/FolderEntries_posix.h"
 #include "base/FolderTrust_posix.h"
 #include "tests/support/Errors.h"
 #include "tests/support/Lists.h"
@@ -261,7 +261,8 @@ TEST(SystemFolders, RootsFoldersPassAndTheSharedTemporaryOneOnlyAbove)
 std::vector<std::string> Names(const std::string& folder)
 {
     std::vector<std::string> names;
-    ForEachEntry(folder, [&](const std::string& name) { names.push_back(name); });
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     return names;
 }
 

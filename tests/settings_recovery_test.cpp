@@ -15,7 +15,7 @@
 
 #include "settings/Recovery.h"
 #include "settings/SettingsWriter.h"
-#include "settings/TemporaryName.h"
+#include "settings/FileSystem.h"
 #include "tests/support/Lists.h"
 
 namespace marlune::testing {

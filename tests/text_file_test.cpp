@@ -7,7 +7,6 @@
 
 #include "base/Exceptions.h"
 #include "settings/FileSystem_posix.h"
-#include "settings/TemporaryName.h"
 #include "settings/TextFile.h"
 #include "tests/support/Errors.h"
 #include "tests/support/TempDir.h"

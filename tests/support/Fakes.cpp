@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/Exceptions.h"
-#include "settings/TemporaryName.h"
 
 namespace marlune::testing {
 
