@@ -110,7 +110,8 @@ FileDescriptor OpenRegular(const std::string& path, int flags)
     return fd;
 }
 
-// The bytes from the file's start on, made durable.
+// The bytes from the file's start on, the file cut to their length and made
+// durable.
 void WriteAll(int fd, const std::string& bytes)
 {
     for (std::size_t done = 0; done < bytes.size();) {
@@ -163,6 +164,12 @@ public:
         // itself is the only test.
         if (size > 0 && ::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
             (errno == ENOSPC || errno == EDQUOT))
+            ThrowErrno();
+        // A longer file is made longer before the write: a reader meanwhile
+        // finds the old lines with zeros after them, never the new lines cut
+        // to the old length.
+        struct stat st {};
+        if (::fstat(fd_.get(), &st) != 0 || (st.st_size < size && ::ftruncate(fd_.get(), size) != 0))
             ThrowErrno();
         WriteAll(fd_.get(), bytes);
         if (!CloseReporting(fd_))

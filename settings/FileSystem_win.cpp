@@ -201,19 +201,19 @@ public:
 private:
     // Room for size bytes, so that a full disk refuses before the first one
     // is written. NTFS reserves it without changing the file; where the
-    // system cannot (Wine answers "not implemented"), a longer file is made
-    // longer first: the zeros land after the old lines, which stay whole, and
-    // a disk that allocates on growing refuses there. (Wine grows a file as
-    // a sparse one, so there only the write itself can tell.)
+    // system cannot (Wine answers "not implemented"), a disk that allocates
+    // on growing refuses when the file grows. (Wine grows a file as a sparse
+    // one, so there only the write itself can tell.) A longer file is made
+    // longer first either way: the zeros land after the old lines, which stay
+    // whole, and a reader meanwhile never finds the new lines cut to the old
+    // length.
     void Reserve(std::size_t size)
     {
         FILE_ALLOCATION_INFO room{};
         room.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
-        if (::SetFileInformationByHandle(h_.get(), FileAllocationInfo, &room, sizeof room))
-            return;
-        const DWORD error = ::GetLastError();
-        if (WindowsErrorCode(error) == kDiskFull)
-            ThrowError(error);
+        if (!::SetFileInformationByHandle(h_.get(), FileAllocationInfo, &room, sizeof room) &&
+            WindowsErrorCode(::GetLastError()) == kDiskFull)
+            ThrowLastError();
         LARGE_INTEGER now{};
         if (!::GetFileSizeEx(h_.get(), &now))
             ThrowLastError();

@@ -1,5 +1,9 @@
+#include <atomic>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -194,6 +198,33 @@ TEST_F(SaveTest, InAFolderThatTakesNoNewFileTheLinesAreWrittenOverTheOldOnes)
         EXPECT_EQ(ReadBytes(path), SixLines({"D:", word, kFree, "Black", "Lime", "500"}));
         ExpectOnlySettingsFile();
     }
+}
+
+// Another program reading the file without a lock (a backup, a `cat`) while
+// the lines are written over the old ones, longer and shorter by turns,
+// always finds six whole lines at its start.
+TEST_F(SaveTest, InPlaceSavesNeverShowAReaderFewerThanSixLines)
+{
+    NoNewFilesFileSystem noNewFiles;
+    WriteBytes(path, kNormal);
+    std::atomic<bool> saving{true};
+    std::atomic<int> reads{0}, torn{0};
+    std::thread reader([&] {
+        for (; saving; ++reads) {
+            std::ifstream in(path, std::ios::binary);
+            const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+            int ends = 0;
+            for (auto at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2))
+                ++ends;
+            torn += ends < 6 ? 1 : 0;
+        }
+    });
+    for (int i = 0; i < 5000; ++i)
+        SaveSettingsLine({noNewFiles, path}, 3, i % 2 ? kUsed : kFree, messages);
+    saving = false;
+    reader.join();
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(SaveTest, StaleTemporariesOfAnyKindDoNotStopASave)
