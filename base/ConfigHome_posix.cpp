@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -24,12 +23,6 @@ std::string PasswordHome()
     return found && IsAbsolute(found->pw_dir) ? found->pw_dir : "";
 }
 
-bool IsFolder(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 }  // namespace
 
 std::string ConfigHome()
@@ -42,20 +35,6 @@ std::string ConfigHome()
         return std::string(home) + "/.config";
     const std::string home = PasswordHome();
     return home.empty() ? "" : home + "/.config";
-}
-
-bool MakeFolders(const std::string& path)
-{
-    if (path.empty())
-        return false;
-    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string part = path.substr(0, slash);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST && !IsFolder(part))
-            return false;
-        if (slash == std::string::npos)
-            break;
-    }
-    return IsFolder(path);
 }
 
 }  // namespace marlune

@@ -10,8 +10,4 @@ namespace marlune {
 // user has no home folder at all.
 std::string ConfigHome();
 
-// Creates path and every missing folder above it, the new ones mode 0700.
-// Whether path is a folder afterwards.
-bool MakeFolders(const std::string& path);
-
 }  // namespace marlune

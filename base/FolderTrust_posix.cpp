@@ -42,17 +42,6 @@ void PushParts(std::deque<std::string>& parts, const std::string& path)
     parts.insert(parts.begin(), front.begin(), front.end());
 }
 
-std::string Join(const std::string& folder, const std::string& name)
-{
-    return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
-std::string ParentOf(const std::string& folder)
-{
-    const auto slash = folder.find_last_of('/');
-    return slash == 0 || slash == std::string::npos ? "/" : folder.substr(0, slash);
-}
-
 std::string ReadLink(const std::string& path)
 {
     char buffer[PATH_MAX];
@@ -66,7 +55,7 @@ std::string Absolute(const std::string& path)
     if (!path.empty() && path.front() == '/')
         return path;
     char buffer[PATH_MAX];
-    return ::getcwd(buffer, sizeof buffer) ? Join(buffer, path) : "/" + path;
+    return ::getcwd(buffer, sizeof buffer) ? JoinPath(buffer, path) : "/" + path;
 }
 
 std::string Named(const std::string& failed, const std::string& asked, const std::string& why)
@@ -97,10 +86,10 @@ std::string FolderDistrust(const std::string& folder)
             continue;
         if (name == "..") {
             // current holds no link any more, so its parent is the real one.
-            current = ParentOf(current);
+            current = FolderOf(current);
             continue;
         }
-        const std::string next = Join(current, name);
+        const std::string next = JoinPath(current, name);
         if (::lstat(next.c_str(), &st) != 0)
             return "";  // missing, or not to be looked into: using it fails anyway
         if (S_ISLNK(st.st_mode)) {
@@ -122,22 +111,26 @@ std::string FolderDistrust(const std::string& folder)
     return "";
 }
 
-std::string FileDistrust(const std::string& path)
+std::string FileDistrust(const std::string& path, std::string* end)
 {
     std::string file = Absolute(path);
     for (int links = 0; links <= kMaxLinks; ++links) {
-        const std::string folder = ParentOf(file);
+        const std::string folder = FolderOf(file);
         if (const std::string why = FolderDistrust(folder); !why.empty())
             return folder + ": " + why;
         struct stat st {};
-        if (::lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        const std::string target = ::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode) ? ReadLink(file)
+                                                                                          : std::string();
+        if (target.empty()) {
+            if (end)
+                *end = file;
             return "";
-        const std::string target = ReadLink(file);
-        if (target.empty())
-            return "";
-        file = target.front() == '/' ? target : Join(folder, target);
+        }
+        file = target.front() == '/' ? target : JoinPath(folder, target);
     }
-    return "";  // a loop: the system refuses it when the file is opened
+    if (end)
+        end->clear();  // a loop: the system refuses it when the file is opened
+    return "";
 }
 
 }  // namespace marlune

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -15,7 +16,6 @@
 
 #include "base/Exceptions.h"
 #include "app/ListModel.h"
-#include "base/FolderEntries_posix.h"
 #include "base/MessageDialog.h"
 #include "base/Timer.h"
 #include "app/TypeAhead.h"
@@ -59,7 +59,8 @@ std::string ReadAll(const std::string& path)
 int EntriesIn(const std::string& folder)
 {
     int n = 0;
-    ForEachEntry(folder, [&](const std::string& name) { n += name[0] != '.' ? 1 : 0; });
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        n += entry.path().filename().string()[0] != '.' ? 1 : 0;
     return n;
 }
 

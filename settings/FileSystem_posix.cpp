@@ -1,25 +1,22 @@
 #include "settings/FileSystem_posix.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
-#include <dirent.h>
+#include <filesystem>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "base/ConfigHome_posix.h"
-#include "base/Exceptions.h"
 #include "base/FileDescriptor_posix.h"
-#include "base/FolderEntries_posix.h"
 #include "base/FolderTrust_posix.h"
-#include "settings/FileGuards_posix.h"
-#include "settings/PosixFiles_posix.h"
-#include "settings/TemporaryName.h"
 
 namespace marlune {
 
@@ -43,162 +40,281 @@ int PosixErrorCode(int err) noexcept
     }
 }
 
-using namespace posix_files;
+const char* PosixFileError::Reason() const noexcept { return err_ != 0 ? std::strerror(err_) : "not a regular file"; }
 
 namespace {
 
-std::string FolderOf(const std::string& path)
+[[noreturn]] void ThrowErrno() { throw PosixFileError(errno); }
+
+// Opened without waiting: a pipe with no writer, a terminal or a device in
+// the file's place must not hold the program.
+constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+bool InMyGroups(gid_t gid)
 {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    if (gid == ::getegid())
+        return true;
+    const int n = ::getgroups(0, nullptr);
+    if (n <= 0)
+        return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(n));
+    const int got = ::getgroups(n, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, gid) != groups.begin() + got;
 }
 
-std::string NameOf(const std::string& path)
+// The write permission the file's mode gives this user: the owner's, the
+// group's or everyone else's, whichever class the user falls in. Root passes
+// every permission check, so this is the only way to see that the file says no.
+bool ModeLetsMeWrite(const struct stat& st)
 {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    if (st.st_uid == ::geteuid())
+        return (st.st_mode & S_IWUSR) != 0;
+    if (InMyGroups(st.st_gid))
+        return (st.st_mode & S_IWGRP) != 0;
+    return (st.st_mode & S_IWOTH) != 0;
 }
 
-// A suffix no one can guess, for a name of our own.
+// Another instance holds the file for one save, a few milliseconds: that is
+// waited out, so that a start does not take the overlap for a refusal and
+// answer it with the defaults, and a save is not refused for it. A file held
+// for longer is still refused.
+bool LockSoon(int fd, int operation)
+{
+    constexpr int kTries = 200;
+    constexpr timespec kPause{0, 2'500'000};  // 200 x 2.5 ms: half a second at most
+    for (int attempt = 0;; ++attempt) {
+        if (::flock(fd, operation | LOCK_NB) == 0)
+            return true;
+        if ((errno != EWOULDBLOCK && errno != EINTR) || attempt == kTries)
+            return false;
+        ::nanosleep(&kPause, nullptr);
+    }
+}
+
+// Only a regular file is opened: looked at before opening, since opening some
+// devices already does something, and once more on what was opened, which may
+// have been swapped. Nothing where another account could have put it or could
+// change it is opened at all.
+FileDescriptor OpenRegular(const std::string& path, int flags)
+{
+    if (!FileDistrust(path).empty())
+        throw PosixFileError(EACCES);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw PosixFileError(0);
+    FileDescriptor fd(::open(path.c_str(), flags | kOpenFlags));
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
+        ThrowErrno();
+    if (!S_ISREG(st.st_mode))
+        throw PosixFileError(0);
+    return fd;
+}
+
+// The bytes from the file's start on, the file cut to their length and made
+// durable.
+void WriteAll(int fd, const std::string& bytes)
+{
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno != EINTR)
+            ThrowErrno();
+        if (n == 0)
+            throw PosixFileError(ENOSPC);
+        done += static_cast<std::size_t>(std::max<ssize_t>(n, 0));
+    }
+    if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || (::fsync(fd) != 0 && errno != EINVAL))
+        ThrowErrno();
+}
+
+// A file read from start to end, retrying what a signal broke off.
+class PosixFile final : public RawFile {
+public:
+    explicit PosixFile(FileDescriptor fd) : fd_(std::move(fd)) {}
+
+    std::size_t Read(char* buffer, std::size_t size) override
+    {
+        for (;;) {
+            const ssize_t n = ::read(fd_.get(), buffer, size);
+            if (n >= 0)
+                return static_cast<std::size_t>(n);
+            if (errno != EINTR)
+                ThrowErrno();
+        }
+    }
+
+    void Close() override
+    {
+        if (!CloseReporting(fd_))
+            ThrowErrno();
+    }
+
+private:
+    FileDescriptor fd_;
+};
+
+class PosixInPlaceFile final : public FileWrite {
+public:
+    explicit PosixInPlaceFile(FileDescriptor fd) : fd_(std::move(fd)) {}
+
+    void Write(const std::string& bytes) override
+    {
+        const off_t size = static_cast<off_t>(bytes.size());
+        // Room first: on a full disk a longer file must not stop halfway. A
+        // file system that cannot reserve space says so, and then the write
+        // itself is the only test.
+        if (size > 0 && ::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
+            (errno == ENOSPC || errno == EDQUOT))
+            ThrowErrno();
+        // A longer file is made longer before the write: a reader meanwhile
+        // finds the old lines with zeros after them, never the new lines cut
+        // to the old length.
+        struct stat st {};
+        if (::fstat(fd_.get(), &st) != 0 || (st.st_size < size && ::ftruncate(fd_.get(), size) != 0))
+            ThrowErrno();
+        WriteAll(fd_.get(), bytes);
+        if (!CloseReporting(fd_))
+            ThrowErrno();
+    }
+
+private:
+    FileDescriptor fd_;
+};
+
+// A new file beside target, held (an exclusive lock) until it is in place.
+class PosixReplacement final : public FileWrite {
+public:
+    PosixReplacement(std::string path, std::string target, FileDescriptor fd)
+        : path_(std::move(path)), target_(std::move(target)), fd_(std::move(fd))
+    {
+    }
+    ~PosixReplacement() override
+    {
+        if (fd_)
+            ::unlink(path_.c_str());  // still held: no start takes it meanwhile
+    }
+
+    void Write(const std::string& bytes) override
+    {
+        WriteAll(fd_.get(), bytes);
+        FileDescriptor held(::open(target_.c_str(), O_RDONLY | kOpenFlags));
+        struct stat st {};
+        const bool old = held.get() >= 0 && ::fstat(held.get(), &st) == 0;
+        if (old && !S_ISREG(st.st_mode))
+            throw PosixFileError(0);
+        if (old && !LockSoon(held.get(), LOCK_EX))
+            ThrowErrno();
+        // The new file takes the old one's permissions.
+        if ((old && ::fchmod(fd_.get(), st.st_mode & 07777) != 0) || ::rename(path_.c_str(), target_.c_str()) != 0)
+            ThrowErrno();
+        fd_.reset();
+        // Makes the rename itself durable.
+        if (const FileDescriptor folder(::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); folder)
+            ::fsync(folder.get());
+    }
+
+private:
+    std::string path_, target_;
+    FileDescriptor fd_;
+};
+
+// Eight letters or digits no one can guess, for a name of our own.
 std::string UniqueSuffix()
 {
     std::array<unsigned char, 8> random{};
-    if (::getrandom(random.data(), random.size(), GRND_NONBLOCK) != static_cast<ssize_t>(random.size())) {
-        // Early in boot the pool may not be ready.
-        timespec now{};
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
-        random = SpreadSeed(static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(::getpid()) << 32));
-    }
+    if (::getrandom(random.data(), random.size(), 0) != static_cast<ssize_t>(random.size()))
+        ThrowErrno();
     return TemporarySuffix(random);
-}
-
-void SyncFolder(const std::string& folder)
-{
-    FileDescriptor dirFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dirFd.get() >= 0)
-        ::fsync(dirFd.get());
-}
-
-// The mask that new files of this process get, read without changing it:
-// umask() can only be asked by setting it, and every thread making a file
-// meanwhile would get the stand-in. Unknown, it is taken as the strictest.
-mode_t CreationMask()
-{
-    FileDescriptor fd(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
-    std::string status;
-    char buffer[4096];
-    for (ssize_t n = 0; fd.get() >= 0 && (n = ::read(fd.get(), buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno != EINTR)
-            break;
-        if (n > 0)
-            status.append(buffer, static_cast<std::size_t>(n));
-    }
-    const auto at = status.find("\nUmask:");
-    if (at == std::string::npos)
-        return 077;
-    mode_t mask = 0;
-    std::size_t i = status.find_first_not_of(" \t", at + 7);
-    for (; i < status.size() && status[i] >= '0' && status[i] <= '7'; ++i)
-        mask = static_cast<mode_t>(mask * 8 + static_cast<mode_t>(status[i] - '0'));
-    return mask & 0777;
 }
 
 }  // namespace
 
 std::unique_ptr<RawFile> PosixFileSystem::OpenRead(const std::string& path)
 {
-    RefuseUntrustedFile(path);
     FileDescriptor fd = OpenRegular(path, O_RDONLY);
     if (!LockSoon(fd.get(), LOCK_SH))
         ThrowErrno();
     return std::make_unique<PosixFile>(std::move(fd));
 }
 
-std::unique_ptr<InPlaceFile> PosixFileSystem::OpenInPlace(const std::string& path)
+std::unique_ptr<FileWrite> PosixFileSystem::OpenInPlace(const std::string& path)
 {
-    RefuseUntrustedFile(path);
     FileDescriptor fd = OpenRegular(path, O_WRONLY);
     if (!LockSoon(fd.get(), LOCK_EX))
         ThrowErrno();
     return std::make_unique<PosixInPlaceFile>(std::move(fd));
 }
 
-TemporaryFile PosixFileSystem::CreateTemporary(const std::string& prefix)
+std::unique_ptr<FileWrite> PosixFileSystem::CreateReplacement(const std::string& target)
 {
-    RefuseUntrustedFolder(FolderOf(prefix));
-    // Only this user may read it until it takes the old file's mode.
-    for (int attempt = 0;; ++attempt) {
-        std::string path = prefix + UniqueSuffix();
-        FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, 0600));
-        if (fd.get() < 0) {
-            if (errno == EEXIST && attempt < 100)
-                continue;
+    if (!FolderDistrust(FolderOf(target)).empty())
+        throw PosixFileError(EACCES);
+    // Only this user may read it until it takes the old file's mode; a first
+    // file gets the mode that any new file of this process gets.
+    const mode_t mode = FileExists(target) ? 0600 : 0644;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string path = TemporaryPrefixFor(target) + UniqueSuffix();
+        FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, mode));
+        if (fd.get() < 0 && errno != EEXIST)
             ThrowErrno();
-        }
-        // Held while it is written, so that a start cleaning up after a
-        // kill can tell a live write from a dead one.
-        ::flock(fd.get(), LOCK_EX | LOCK_NB);
-        return {std::move(path), std::make_unique<PosixFile>(std::move(fd))};
+        // A start cleaning up beside it may have found it before it was
+        // held, taken it for a dead save's and removed it: then it is no
+        // file any more, and another name is taken.
+        struct stat st {};
+        if (fd.get() >= 0 && LockSoon(fd.get(), LOCK_EX) && ::fstat(fd.get(), &st) == 0 && st.st_nlink > 0)
+            return std::make_unique<PosixReplacement>(std::move(path), target, std::move(fd));
     }
+    throw PosixFileError(EEXIST);
 }
 
 std::vector<LeftTemporary> PosixFileSystem::LeftTemporaries(const std::string& prefix)
 {
     std::vector<LeftTemporary> left;
-    const std::string folder = FolderOf(prefix);
-    const std::string start = NameOf(prefix);
+    const std::string folder = FolderOf(prefix), start = NameOf(prefix);
     // What lies in a folder of another account's is none of ours to put back.
     if (!FolderDistrust(folder).empty())
         return left;
-    ForEachEntry(folder, [&](const std::string& name) {
-        if (name.compare(0, start.size(), start) != 0)
-            return;
-        const std::string path = folder == "/" ? "/" + name : folder + "/" + name;
+    std::error_code unlisted;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, unlisted)) {
+        std::string path = entry.path().string();
         struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
-            return;
+        if (entry.path().filename().string().rfind(start, 0) != 0 || ::lstat(path.c_str(), &st) != 0 ||
+            !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        // Held while it is put back or removed: a save still writing it holds it.
         FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | kOpenFlags));
-        if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
-            return;
-        left.push_back({path, static_cast<std::int64_t>(st.st_mtime)});
-    });
+        if (fd.get() >= 0 && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
+            left.push_back(
+                {std::move(path), static_cast<std::int64_t>(st.st_mtime), std::make_unique<PosixFile>(std::move(fd))});
+    }
     return left;
 }
 
 std::string PosixFileSystem::WriteTarget(const std::string& path)
 {
-    std::string current = path;
-    // As many links as the system itself follows.
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return current;
-        std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
-        if (n < 0 || static_cast<std::size_t>(n) >= link.size())
-            return current;  // changed under us: opening will tell
-        link.resize(static_cast<std::size_t>(n));
-        current = link.front() == '/' ? link : FolderOf(current) + "/" + link;
-    }
-    throw InOutError(PosixErrorCode(ELOOP));
+    std::string end;
+    if (!FileDistrust(path, &end).empty())
+        throw PosixFileError(EACCES);
+    if (end.empty())
+        throw PosixFileError(ELOOP);
+    return end;
 }
+
+void PosixFileSystem::Remove(const std::string& path) noexcept { ::unlink(path.c_str()); }
 
 void PosixFileSystem::CheckMayWrite(const std::string& path)
 {
-    RefuseUntrustedFile(path);
+    if (!FileDistrust(path).empty())
+        throw PosixFileError(EACCES);
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return;  // nothing there, or nothing to see: opening it will tell
     if (!S_ISREG(st.st_mode) || !ModeLetsMeWrite(st))
-        throw InOutError(5);
+        throw PosixFileError(EACCES);
     FileDescriptor fd(::open(path.c_str(), O_WRONLY | kOpenFlags));
-    if (fd.get() < 0) {
-        if (errno == ENOENT)
-            return;
-        ThrowErrno();
-    }
+    if (fd.get() < 0 && errno == ENOENT)
+        return;
     // As a writer would: refused while anyone else holds it.
-    if (!LockSoon(fd.get(), LOCK_EX))
+    if (fd.get() < 0 || !LockSoon(fd.get(), LOCK_EX))
         ThrowErrno();
 }
 
@@ -210,49 +326,21 @@ bool PosixFileSystem::FileExists(const std::string& path) noexcept
 
 void PosixFileSystem::CreateFolder(const std::string& path)
 {
-    if (::mkdir(path.c_str(), 0700) == 0)
-        return;
     struct stat st {};
-    if (errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode))
+            throw PosixFileError(ENOTDIR);
         return;
-    ThrowErrno();
+    }
+    if (const std::string parent = FolderOf(path); parent != ".")
+        CreateFolder(parent);
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        ThrowErrno();
 }
 
-void PosixFileSystem::Replace(const std::string& source, const std::string& target)
+std::string PosixFileSystem::ChildPath(const std::string& folder, const std::string& name) const
 {
-    RefuseUntrustedFolder(FolderOf(source));
-    RefuseUntrustedFile(target);
-    FileDescriptor held(::open(target.c_str(), O_RDONLY | kOpenFlags));
-    struct stat st {};
-    const bool old = held.get() >= 0 && ::fstat(held.get(), &st) == 0;
-    if (old && !S_ISREG(st.st_mode))
-        throw InOutError(5);
-    if (old && !LockSoon(held.get(), LOCK_EX))
-        ThrowErrno();
-    // The new file takes the old one's permissions; a first file the ones
-    // any new file of this user gets.
-    const mode_t mode = old ? (st.st_mode & 07777) : (0644 & ~CreationMask());
-    {
-        // The temporary file is our own, made where no one else may write.
-        FileDescriptor made(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | kOpenFlags));
-        if (made.get() < 0 || ::fchmod(made.get(), mode) != 0)
-            ThrowErrno();
-    }
-    if (::rename(source.c_str(), target.c_str()) != 0)
-        ThrowErrno();
-    // Make the rename itself durable.
-    SyncFolder(FolderOf(target));
-}
-
-void PosixFileSystem::Remove(const std::string& path) noexcept
-{
-    // Only our own temporary files are removed, and only where they were made.
-    try {
-        if (FolderDistrust(FolderOf(path)).empty())
-            ::unlink(path.c_str());
-    } catch (...) {
-        // Out of memory: the file stays, and the next start cleans up.
-    }
+    return JoinPath(folder, name);
 }
 
 std::unique_ptr<FileSystem> MakePlatformFileSystem() { return std::make_unique<PosixFileSystem>(); }
@@ -264,7 +352,11 @@ std::string PlatformSettingsPath()
     if (home.empty())
         return {};  // no home at all: nothing can be kept, and the start says so
     const std::string folder = home + "/marlune";
-    MakeFolders(folder);
+    try {
+        PosixFileSystem().CreateFolder(folder);
+    } catch (const InOutError&) {
+        // Using it will tell.
+    }
     return folder + "/Marlune.log";
 }
 

@@ -2,6 +2,7 @@
 #include <aclapi.h>
 #include <ntsecapi.h>
 #include <objbase.h>
+#include <shlobj.h>
 
 #include <array>
 #include <cstdint>
@@ -15,7 +16,6 @@
 #include "settings/DeviceName.h"
 #include "settings/FileOwnership_win.h"
 #include "settings/FileSystem.h"
-#include "settings/TemporaryName.h"
 
 namespace marlune {
 namespace {
@@ -26,6 +26,99 @@ using namespace winfile;
 constexpr GUID kRoamingAppData = {0x3EB685DB, 0x65F9, 0x4CF6, {0xA0, 0x3A, 0xE3, 0xEF, 0x65, 0x72, 0x9F, 0x3D}};
 
 using KnownFolderPath = HRESULT(WINAPI*)(REFGUID, DWORD, HANDLE, PWSTR*);
+
+// The codes the messages and the core know; the rest as the system gives them.
+int WindowsErrorCode(DWORD error) noexcept
+{
+    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? kDiskFull : static_cast<int>(error);
+}
+
+[[noreturn]] void ThrowError(DWORD error) { throw InOutError(WindowsErrorCode(error)); }
+[[noreturn]] void ThrowLastError() { ThrowError(::GetLastError()); }
+
+std::vector<unsigned char> TokenPart(HANDLE token, TOKEN_INFORMATION_CLASS what)
+{
+    DWORD size = 0;
+    ::GetTokenInformation(token, what, nullptr, 0, &size);
+    std::vector<unsigned char> data(size);
+    if (size == 0 || !::GetTokenInformation(token, what, data.data(), size, &size))
+        data.clear();
+    return data;
+}
+
+// Closes the file and says whether that succeeded: what was written counts
+// as written only then.
+void CloseReporting(Handle& h)
+{
+    const HANDLE held = h.release();
+    if (held != INVALID_HANDLE_VALUE && !::CloseHandle(held))
+        ThrowLastError();
+}
+
+// Whether a file's owner makes it this user's: the user itself, or the owner
+// the system gives what this user creates (on Windows the Administrators
+// group for an elevated run).
+bool IsMine(PSID owner)
+{
+    KernelHandle token;
+    if (!owner || !::IsValidSid(owner) || !::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put()))
+        return false;
+    const auto user = TokenPart(token.get(), TokenUser), made = TokenPart(token.get(), TokenOwner);
+    return (!user.empty() && ::EqualSid(reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid, owner)) ||
+           (!made.empty() && ::EqualSid(reinterpret_cast<const TOKEN_OWNER*>(made.data())->Owner, owner));
+}
+
+// The file, opened with no write sharing (which a writer's handle refuses)
+// and without following a reparse point, when it is this user's and no one
+// has it open for writing; nothing otherwise. It may still be deleted while
+// held. Its modification time in seconds since 1970.
+Handle OpenLeftByMe(const std::wstring& path, std::int64_t& modified)
+{
+    Handle h(::CreateFileW(path.c_str(), GENERIC_READ | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!h || ::GetFileType(h.get()) != FILE_TYPE_DISK)
+        return {};
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(h.get(), &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        return {};
+    PSID owner = nullptr;
+    LocalMemory descriptor;
+    if (::GetSecurityInfo(h.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                          descriptor.put()) != ERROR_SUCCESS ||
+        !IsMine(owner))
+        return {};
+    ULARGE_INTEGER ticks{};
+    ticks.LowPart = info.ftLastWriteTime.dwLowDateTime;
+    ticks.HighPart = info.ftLastWriteTime.dwHighDateTime;
+    // 100 ns ticks since 1601 to seconds since 1970.
+    modified = static_cast<std::int64_t>(ticks.QuadPart / 10000000u) - 11644473600;
+    return h;
+}
+
+// The old file's discretionary access list, for the new one to take.
+// Unsupported where the volume keeps none (FAT): there is nothing to keep.
+// Wine answers from the Unix mode and takes a new list back as a mode, which
+// is what the file then keeps.
+void CopyAccessList(const std::wstring& from, const std::wstring& to)
+{
+    DWORD size = 0;
+    ::GetFileSecurityW(from.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    if (size == 0) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION || error == ERROR_CALL_NOT_IMPLEMENTED)
+            return;
+        ThrowError(error);
+    }
+    std::vector<unsigned char> descriptor(size);
+    if (!::GetFileSecurityW(from.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), size, &size))
+        ThrowLastError();
+    if (!::SetFileSecurityW(to.c_str(), DACL_SECURITY_INFORMATION, descriptor.data())) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION && error != ERROR_CALL_NOT_IMPLEMENTED)
+            ThrowError(error);
+    }
+}
 
 DWORD Attributes(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()); }
 
@@ -69,51 +162,36 @@ public:
         return got;
     }
 
-    void Write(const char* data, std::size_t size) override
-    {
-        while (size > 0) {
-            DWORD put = 0;
-            if (!::WriteFile(h_.get(), data, static_cast<DWORD>(size), &put, nullptr))
-                ThrowLastError();
-            if (put == 0)
-                throw InOutError(kDiskFull);
-            data += put;
-            size -= put;
-        }
-    }
-
-    void Flush() override
-    {
-        if (!::FlushFileBuffers(h_.get()))
-            ThrowLastError();
-    }
-
     void Close() override { CloseReporting(h_); }
 
 private:
     Handle h_;
 };
 
-class WindowsInPlaceFile final : public InPlaceFile {
+// The bytes at the file's start, whatever the handle's position.
+void WriteAll(HANDLE h, const std::string& bytes)
+{
+    for (std::size_t done = 0; done < bytes.size();) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(done);
+        at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(done) >> 32);
+        DWORD put = 0;
+        if (!::WriteFile(h, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &put, &at))
+            ThrowLastError();
+        if (put == 0)
+            throw InOutError(kDiskFull);
+        done += put;
+    }
+}
+
+class WindowsInPlaceFile final : public FileWrite {
 public:
     explicit WindowsInPlaceFile(Handle h) : h_(std::move(h)) {}
 
-    void Overwrite(const std::string& bytes) override
+    void Write(const std::string& bytes) override
     {
         Reserve(bytes.size());
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            // At the offset given, whatever the handle's position.
-            OVERLAPPED at{};
-            at.Offset = static_cast<DWORD>(done);
-            at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(done) >> 32);
-            DWORD put = 0;
-            if (!::WriteFile(h_.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &put, &at))
-                ThrowLastError();
-            if (put == 0)
-                throw InOutError(kDiskFull);
-            done += put;
-        }
+        WriteAll(h_.get(), bytes);
         SetLength(bytes.size());
         if (!::FlushFileBuffers(h_.get()))
             ThrowLastError();
@@ -123,19 +201,19 @@ public:
 private:
     // Room for size bytes, so that a full disk refuses before the first one
     // is written. NTFS reserves it without changing the file; where the
-    // system cannot (Wine answers "not implemented"), a longer file is made
-    // longer first: the zeros land after the old lines, which stay whole, and
-    // a disk that allocates on growing refuses there. (Wine grows a file as
-    // a sparse one, so there only the write itself can tell.)
+    // system cannot (Wine answers "not implemented"), a disk that allocates
+    // on growing refuses when the file grows. (Wine grows a file as a sparse
+    // one, so there only the write itself can tell.) A longer file is made
+    // longer first either way: the zeros land after the old lines, which stay
+    // whole, and a reader meanwhile never finds the new lines cut to the old
+    // length.
     void Reserve(std::size_t size)
     {
         FILE_ALLOCATION_INFO room{};
         room.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
-        if (::SetFileInformationByHandle(h_.get(), FileAllocationInfo, &room, sizeof room))
-            return;
-        const DWORD error = ::GetLastError();
-        if (WindowsErrorCode(error) == kDiskFull)
-            ThrowError(error);
+        if (!::SetFileInformationByHandle(h_.get(), FileAllocationInfo, &room, sizeof room) &&
+            WindowsErrorCode(::GetLastError()) == kDiskFull)
+            ThrowLastError();
         LARGE_INTEGER now{};
         if (!::GetFileSizeEx(h_.get(), &now))
             ThrowLastError();
@@ -154,19 +232,6 @@ private:
     Handle h_;
 };
 
-// Eight letters or digits no one can guess, for a name of our own.
-std::string UniqueSuffix()
-{
-    std::array<unsigned char, 8> random{};
-    if (!::RtlGenRandom(random.data(), static_cast<ULONG>(random.size()))) {
-        LARGE_INTEGER now{};
-        ::QueryPerformanceCounter(&now);
-        random = SpreadSeed(static_cast<std::uint64_t>(now.QuadPart) ^
-                            (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 32));
-    }
-    return TemporarySuffix(random);
-}
-
 // The refusals a save meets only while some other process has the old file
 // open for a moment: Wine, like Windows for a handle without delete
 // sharing, does not rename over an open file.
@@ -177,6 +242,65 @@ bool HeldForAMoment(DWORD error) { return error == ERROR_ACCESS_DENIED || error 
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
+// A new file beside target, open with no write sharing until it is in place:
+// a start cleaning up beside it cannot open it as a dead save's. It shares
+// deleting, so that its own rename can pass while it is held.
+class WindowsReplacement final : public FileWrite {
+public:
+    WindowsReplacement(std::string path, std::string target, Handle h)
+        : path_(Cp1251ToWide(path)), target_(Cp1251ToWide(target)), h_(std::move(h))
+    {
+    }
+    ~WindowsReplacement() override
+    {
+        if (h_)
+            ::DeleteFileW(path_.c_str());  // gone once the handle closes
+    }
+
+    // Not ReplaceFileW: Wine's renames the old file away, deletes it and only
+    // then renames the new one, so a kill in between leaves no settings file.
+    // A rename over the old file is one step on both.
+    void Write(const std::string& bytes) override
+    {
+        WriteAll(h_.get(), bytes);
+        if (!::FlushFileBuffers(h_.get()))
+            ThrowLastError();
+        const DWORD attributes = Attributes(target_);
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                throw InOutError(5);
+            CopyAccessList(target_, path_);
+            const DWORD kept = attributes & kKeptAttributes;
+            if (!::SetFileAttributesW(path_.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL))
+                ThrowLastError();
+        }
+        for (int attempt = 0;; ++attempt) {
+            if (::MoveFileExW(path_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                break;
+            const DWORD error = ::GetLastError();
+            // A reader (another instance at its start) holds the file for
+            // well under a millisecond; a lasting refusal is reported.
+            if (attempt >= 20 || !HeldForAMoment(error) || Attributes(target_) == INVALID_FILE_ATTRIBUTES)
+                ThrowError(error);
+            ::Sleep(10);
+        }
+        h_.reset();
+    }
+
+private:
+    std::wstring path_, target_;
+    Handle h_;
+};
+
+// Eight letters or digits no one can guess, for a name of our own.
+std::string UniqueSuffix()
+{
+    std::array<unsigned char, 8> random{};
+    if (!::RtlGenRandom(random.data(), static_cast<ULONG>(random.size())))
+        ThrowLastError();
+    return TemporarySuffix(random);
+}
+
 // Others may read the file while we hold it, never write it.
 class WindowsFileSystem final : public FileSystem {
 public:
@@ -185,26 +309,22 @@ public:
         return std::make_unique<WindowsFile>(OpenFile(path, GENERIC_READ, OPEN_EXISTING));
     }
 
-    std::unique_ptr<InPlaceFile> OpenInPlace(const std::string& path) override
+    std::unique_ptr<FileWrite> OpenInPlace(const std::string& path) override
     {
         return std::make_unique<WindowsInPlaceFile>(OpenFile(path, GENERIC_WRITE, OPEN_EXISTING));
     }
 
-    TemporaryFile CreateTemporary(const std::string& prefix) override
+    std::unique_ptr<FileWrite> CreateReplacement(const std::string& target) override
     {
-        // Held with no write sharing while it is written, so that a start
-        // cleaning up after a kill can tell a live write from a dead one.
         for (int attempt = 0;; ++attempt) {
-            std::string path = prefix + UniqueSuffix();
-            Handle h(::CreateFileW(Cp1251ToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-            if (!h) {
-                const DWORD error = ::GetLastError();
-                if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && attempt < 100)
-                    continue;
+            std::string path = TemporaryPrefixFor(target) + UniqueSuffix();
+            Handle h(::CreateFileW(Cp1251ToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (h)
+                return std::make_unique<WindowsReplacement>(std::move(path), target, std::move(h));
+            const DWORD error = ::GetLastError();
+            if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 100)
                 ThrowError(error);
-            }
-            return {std::move(path), std::make_unique<WindowsFile>(std::move(h))};
         }
     }
 
@@ -220,7 +340,6 @@ public:
             ::FindFirstFileExW((wide + L"*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
         if (!search)
             return left;
-        const MySids me;
         do {
             // The pattern matches short names too; only the long one counts.
             const std::wstring name = data.cFileName;
@@ -231,8 +350,8 @@ public:
             if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
                 continue;
             std::int64_t modified = 0;
-            if (IsLeftByMe(folder + name, me, modified))
-                left.push_back({WideToCp1251(folder + name), modified});
+            if (Handle held = OpenLeftByMe(folder + name, modified))
+                left.push_back({WideToCp1251(folder + name), modified, std::make_unique<WindowsFile>(std::move(held))});
         } while (::FindNextFileW(search.get(), &data));
         return left;
     }
@@ -241,33 +360,7 @@ public:
     // business; the settings file is written where its name says.
     std::string WriteTarget(const std::string& path) override { return path; }
 
-    // Not ReplaceFileW: Wine's renames the old file away, deletes it and only
-    // then renames the new one, so a kill in between leaves no settings file.
-    // A rename over the old file is one step on both.
-    void Replace(const std::string& source, const std::string& target) override
-    {
-        const std::wstring from = Cp1251ToWide(source), to = Cp1251ToWide(target);
-        const DWORD attributes = Attributes(to);
-        if (attributes != INVALID_FILE_ATTRIBUTES) {
-            if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-                throw InOutError(5);
-            CopyAccessList(to, from);
-            const DWORD kept = attributes & kKeptAttributes;
-            if (!::SetFileAttributesW(from.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL))
-                ThrowLastError();
-        }
-        for (int attempt = 0;; ++attempt) {
-            if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-                return;
-            const DWORD error = ::GetLastError();
-            // A reader (another instance at its start) holds the file for
-            // well under a millisecond; a lasting refusal is reported.
-            if (attempt >= 20 || !HeldForAMoment(error) || Attributes(to) == INVALID_FILE_ATTRIBUTES)
-                ThrowError(error);
-            ::Sleep(10);
-        }
-    }
-
+    // Held open as it is: deleted once the handle closes.
     void Remove(const std::string& path) noexcept override { ::DeleteFileW(Cp1251ToWide(path).c_str()); }
 
     void CheckMayWrite(const std::string& path) override
@@ -322,15 +415,10 @@ public:
     void CreateFolder(const std::string& path) override
     {
         const std::wstring wide = Cp1251ToWide(path);
-        if (::CreateDirectoryW(wide.c_str(), nullptr))
-            return;
-        const DWORD error = ::GetLastError();
-        if (error == ERROR_ALREADY_EXISTS) {
-            const DWORD attributes = Attributes(wide);
-            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-                return;
-        }
-        ThrowError(error);
+        const int error = ::SHCreateDirectoryExW(nullptr, wide.c_str(), nullptr);
+        const DWORD attributes = Attributes(wide);
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            ThrowError(error != ERROR_SUCCESS ? static_cast<DWORD>(error) : ERROR_PATH_NOT_FOUND);
     }
 
     std::string ChildPath(const std::string& folder, const std::string& name) const override

@@ -2,31 +2,10 @@
 
 #include <algorithm>
 
-#include "settings/TemporaryName.h"
-
 namespace marlune {
-namespace {
 
 // Far above six lines of any list's words; a larger file is no save of ours.
 constexpr std::size_t kMaxSettingsBytes = 1u << 20;
-
-bool ReadSmallFile(FileSystem& fs, const std::string& path, std::string& bytes)
-{
-    auto file = fs.OpenRead(path);
-    char buffer[4096];
-    for (;;) {
-        const std::size_t n = file->Read(buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        bytes.append(buffer, n);
-        if (bytes.size() > kMaxSettingsBytes)
-            return false;
-    }
-    file->Close();
-    return true;
-}
-
-}  // namespace
 
 bool IsWholeSettingsText(std::string_view bytes)
 {
@@ -53,23 +32,18 @@ bool RecoverSettingsFile(FileSystem& fs, const std::string& path)
         // own; never another file that happens to start the same way.
         const std::string legacy = LeftTemporaryPrefixFor(target), prefix = TemporaryPrefixFor(target);
         std::erase_if(left, [&](const LeftTemporary& t) { return t.path != legacy && t.path.rfind(prefix, 0) != 0; });
-        if (left.empty())
-            return false;
-        if (!fs.FileExists(target)) {
-            std::stable_sort(left.begin(), left.end(),
-                             [](const LeftTemporary& a, const LeftTemporary& b) { return a.modified > b.modified; });
-            for (auto it = left.begin(); it != left.end(); ++it) {
-                std::string bytes;
-                try {
-                    if (!ReadSmallFile(fs, it->path, bytes) || !IsWholeSettingsText(bytes))
-                        continue;
-                    fs.Replace(it->path, target);
-                } catch (const InOutError&) {
-                    continue;
+        std::stable_sort(left.begin(), left.end(),
+                         [](const LeftTemporary& a, const LeftTemporary& b) { return a.modified > b.modified; });
+        // Each is held meanwhile, so that no save can take it.
+        for (auto t = left.begin(); t != left.end() && !putBack && !fs.FileExists(target); ++t) {
+            try {
+                const std::string bytes = ReadSmallFile(*t->file, kMaxSettingsBytes);
+                if (bytes.size() < kMaxSettingsBytes && IsWholeSettingsText(bytes)) {
+                    WriteWholeFile(fs, target, bytes);
+                    putBack = true;
                 }
-                left.erase(it);
-                putBack = true;
-                break;
+            } catch (const InOutError&) {
+                // The next one may still do.
             }
         }
         for (const auto& t : left)

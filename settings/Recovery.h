@@ -15,8 +15,9 @@ namespace marlune {
 bool IsWholeSettingsText(std::string_view bytes);
 
 // When the settings file at path (or where its link points) is missing, puts
-// back the newest whole temporary file of ours beside it; then removes every
-// other temporary file earlier runs left there. Best effort: never throws.
+// back the lines of the newest whole temporary file of ours beside it; then
+// removes every temporary file earlier runs left there. Best effort: never
+// throws.
 // Whether a file was put back.
 bool RecoverSettingsFile(FileSystem& fs, const std::string& path);
 

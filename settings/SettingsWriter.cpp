@@ -1,7 +1,6 @@
 #include "settings/SettingsWriter.h"
 
 #include "base/Exceptions.h"
-#include "settings/TemporaryName.h"
 
 namespace marlune {
 namespace {
@@ -38,44 +37,29 @@ std::string SettingsText(const SettingsLines& lines)
 
 std::optional<WriteFailure> WriteSettingsFile(FileSystem& fs, const std::string& path, const SettingsLines& lines)
 {
-    const std::string bytes = SettingsText(lines);
-    std::string target;
-    TemporaryFile temporary;
-    std::unique_ptr<InPlaceFile> inPlace;
+    std::unique_ptr<FileWrite> file;
     try {
         // Moving a new file into place would pass over whatever protects the
         // old one, so the old one must first agree to be written.
         fs.CheckMayWrite(path);
         // A link stays a link: what changes is the file it points to.
-        target = fs.WriteTarget(path);
+        const std::string target = fs.WriteTarget(path);
         try {
-            temporary = fs.CreateTemporary(TemporaryPrefixFor(target));
+            file = fs.CreateReplacement(target);
         } catch (const InOutError& e) {
             // Where nothing can be created, there is nothing to put in place
             // either: a missing file stays missing, with the refusal's code.
             if (!TakesNoNewFile(e.ErrorCode()) || !fs.FileExists(target))
                 throw;
-            inPlace = fs.OpenInPlace(target);
+            file = fs.OpenInPlace(target);
         }
     } catch (...) {
         return Failure(std::current_exception(), false);
     }
-
     try {
-        if (inPlace) {
-            inPlace->Overwrite(bytes);
-            return std::nullopt;
-        }
-        temporary.file->Write(bytes.data(), bytes.size());
-        temporary.file->Flush();
-        temporary.file->Close();
-        fs.Replace(temporary.path, target);
+        file->Write(SettingsText(lines));
         return std::nullopt;
     } catch (...) {
-        if (temporary.file) {
-            temporary.file.reset();
-            fs.Remove(temporary.path);
-        }
         return Failure(std::current_exception(), true);
     }
 }

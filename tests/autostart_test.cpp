@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -147,6 +151,25 @@ TEST(AutostartTest, AFolderOthersMayWriteTakesNoEntryAndLosesNone)
     EXPECT_EQ(off.err, expected);
     EXPECT_TRUE(Exists(folder + "/marlune.desktop"));
     ::chmod(folder.c_str(), 0700);
+}
+
+TEST(AutostartTest, APipeInTheEntrysPlaceIsNotWaitedForNorReplaced)
+{
+    TempDir dir;
+    const std::string entry = dir / "autostart/marlune.desktop";
+    ASSERT_EQ(::mkdir((dir / "autostart").c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo(entry.c_str(), 0600), 0);
+    auto query = std::async(std::launch::async,
+                            [&] { return RunAutostartCommand(AutostartRequest::Query, dir.path(), "").out; });
+    if (query.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+        ::close(::open(entry.c_str(), O_WRONLY | O_NONBLOCK));  // lets the waiting query go
+        ADD_FAILURE() << "the query waited for a writer on the pipe";
+    }
+    EXPECT_EQ(query.get(), "off\n");
+    EXPECT_EQ(RunAutostartCommand(AutostartRequest::On, dir.path(), "/usr/bin/marlune").exitCode, 1);
+    struct stat st {};
+    ASSERT_EQ(::lstat(entry.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Which folders this account keeps its files in: the rule on its own, then on
 // real folders in a temporary folder, then a save through a planted link.
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -7,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "base/FolderEntries_posix.h"
 #include "base/FolderTrust_posix.h"
 #include "tests/support/Errors.h"
 #include "tests/support/Lists.h"
@@ -54,6 +54,23 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase{"SharedNotStickyAbove", {0, kDir | 0777}, false, "it is writable by others"},
                       RuleCase{"NoFolder", {kMe, S_IFREG | 0600}, true, "it is not a folder"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PathParts, FolderNameAndJoin)
+{
+    struct Case {
+        const char* path;
+        const char* folder;
+        const char* name;
+    };
+    for (const Case& c : {Case{"/a/b/c", "/a/b", "c"}, Case{"/c", "/", "c"}, Case{"a/c", "a", "c"}, Case{"c", ".", "c"},
+                          Case{"/a/b/", "/a/b", ""}}) {
+        EXPECT_EQ(FolderOf(c.path), c.folder) << c.path;
+        EXPECT_EQ(NameOf(c.path), c.name) << c.path;
+    }
+    EXPECT_EQ(JoinPath("/", "c"), "/c");
+    EXPECT_EQ(JoinPath("/a/b", "c"), "/a/b/c");
+    EXPECT_EQ(JoinPath("a", "c"), "a/c");
+}
 
 // ---- real folders ----
 
@@ -244,7 +261,8 @@ TEST(SystemFolders, RootsFoldersPassAndTheSharedTemporaryOneOnlyAbove)
 std::vector<std::string> Names(const std::string& folder)
 {
     std::vector<std::string> names;
-    ForEachEntry(folder, [&](const std::string& name) { names.push_back(name); });
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     return names;
 }
 

@@ -1,8 +1,6 @@
 // What may lie at the settings path on Linux besides a plain file, and where
 // the configuration folder is. Real files in a temporary folder.
-#include <algorithm>
 #include <cstdlib>
-#include <new>
 #include <vector>
 #include <fcntl.h>
 #include <pwd.h>
@@ -15,8 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "base/ConfigHome_posix.h"
-#include "base/FolderEntries_posix.h"
-#include "settings/TemporaryName.h"
+#include "settings/FileSystem_posix.h"
 #include "tests/support/Errors.h"
 #include "tests/support/Lists.h"
 #include "tests/support/ScopedEnv.h"
@@ -174,13 +171,15 @@ INSTANTIATE_TEST_SUITE_P(Environment, ConfigHomes,
 TEST(MakeFoldersTest, CreatesTheWholeMissingPathPrivately)
 {
     TempDir dir;
+    PosixFileSystem fs;
     const std::string deep = dir / "a/b/c";
-    EXPECT_TRUE(MakeFolders(deep));
+    fs.CreateFolder(deep);
     for (const std::string& folder : {dir / "a", dir / "a/b", deep})
         EXPECT_EQ(ModeOf(folder), 0700u) << folder;
-    EXPECT_TRUE(MakeFolders(deep));  // already there
+    fs.CreateFolder(deep);  // already there
     WriteBytes(dir / "file", "x");
-    EXPECT_FALSE(MakeFolders(dir / "file/below"));
+    ExpectInOutError([&] { fs.CreateFolder(dir / "file"); }, 3, "Invalid filename");
+    ExpectInOutError([&] { fs.CreateFolder(dir / "file/below"); }, 3, "Invalid filename");
 }
 
 TEST(MakeFoldersTest, SettingsGoBelowADeepMissingConfigHome)
@@ -189,32 +188,6 @@ TEST(MakeFoldersTest, SettingsGoBelowADeepMissingConfigHome)
     ScopedEnv xdg("XDG_CONFIG_HOME", (dir / "not/yet/there").c_str());
     EXPECT_EQ(PlatformSettingsPath(), dir / "not/yet/there/marlune/Marlune.log");
     EXPECT_TRUE(IsDirectory(dir / "not/yet/there/marlune"));
-}
-
-// ---- a folder listing is closed whatever ends the walk through it ----
-
-std::size_t OpenDescriptors()
-{
-    std::size_t count = 0;
-    ForEachEntry("/proc/self/fd", [&](const std::string&) { ++count; });
-    return count;
-}
-
-TEST(FolderListing, ClosedWhenTheVisitThrows)
-{
-    TempDir dir;
-    for (const char* name : {"a", "b", "c"})
-        WriteBytes(dir / name, "");
-    const std::size_t before = OpenDescriptors();
-    for (int i = 0; i < 3; ++i)
-        EXPECT_THROW(ForEachEntry(dir.path(), [](const std::string&) { throw std::bad_alloc(); }), std::bad_alloc);
-    EXPECT_EQ(OpenDescriptors(), before);
-    std::vector<std::string> names;
-    EXPECT_TRUE(ForEachEntry(dir.path(), [&](const std::string& name) { names.push_back(name); }));
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_FALSE(ForEachEntry(dir / "missing", [](const std::string&) {}));
-    EXPECT_EQ(OpenDescriptors(), before);
 }
 
 }  // namespace

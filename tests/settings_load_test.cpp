@@ -11,7 +11,7 @@
 #include "base/Exceptions.h"
 #include "tests/support/Errors.h"
 #include "disk/ScanDrives.h"
-#include "settings/TemporaryName.h"
+#include "settings/FileSystem.h"
 #include "tests/support/Lists.h"
 
 namespace marlune::testing {

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Exceptions.h"
-#include "settings/TemporaryName.h"
+#include "settings/FileSystem.h"
 #include "tests/support/Errors.h"
 #include "tests/support/Lists.h"
 

@@ -12,7 +12,7 @@
 #include "disk/ScanDrives.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPlace.h"
-#include "settings/TemporaryName.h"
+#include "settings/FileSystem.h"
 #include "tests/support/Errors.h"
 #include "tests/support/Lists.h"
 

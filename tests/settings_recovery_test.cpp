@@ -1,17 +1,21 @@
 // What a save killed before its rename leaves beside the settings file, and
 // what the next start makes of it. Real files in a temporary folder.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "settings/TemporaryName.h"
+#include "settings/Recovery.h"
+#include "settings/SettingsWriter.h"
+#include "settings/FileSystem.h"
 #include "tests/support/Lists.h"
 
 namespace marlune::testing {
@@ -95,6 +99,33 @@ TEST_F(RecoveryTest, TemporaryBeingWrittenOrOfAnotherUserIsLeftAlone)
     Load();
     EXPECT_EQ(ReadBytes(path), kDefaultFileBytes);
     EXPECT_EQ(ReadBytes(foreign), kChosen);
+}
+
+// Two copies may share one settings file: one saves while the other's start
+// clears away what dead saves left. Every save lands.
+TEST_F(RecoveryTest, StartCleaningUpBesideAnotherCopysSavesLosesNoSave)
+{
+    WriteBytes(path, kOlder);
+    std::atomic<bool> saving{true};
+    std::atomic<int> cleanUps{0};
+    std::thread start([&] {
+        PosixFileSystem fs;
+        for (; saving; ++cleanUps)
+            RecoverSettingsFile(fs, path);
+    });
+    constexpr int kSaves = 400;
+    int lost = 0;
+    SettingsLines lines{"E:", "Gb", kUsed, "Red", "Navy", ""};
+    for (int i = 1; i <= kSaves; ++i) {
+        lines[5] = std::to_string(i);
+        lost += WriteSettingsFile(files, path, lines) ? 1 : 0;
+    }
+    saving = false;
+    start.join();
+    EXPECT_EQ(lost, 0) << "of " << kSaves << " saves, beside " << cleanUps << " clean-ups";
+    EXPECT_GT(cleanUps, kSaves / 4) << "the clean-ups did not run beside the saves";
+    EXPECT_EQ(ReadBytes(path), SixLines({"E:", "Gb", kUsed, "Red", "Navy", std::to_string(kSaves)}));
+    ExpectOnlySettingsFile();
 }
 
 }  // namespace

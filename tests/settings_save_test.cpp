@@ -1,5 +1,9 @@
+#include <atomic>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -8,7 +12,7 @@
 
 #include "base/Exceptions.h"
 #include "tests/support/Errors.h"
-#include "settings/TemporaryName.h"
+#include "settings/FileSystem.h"
 #include "tests/support/Lists.h"
 
 namespace marlune::testing {
@@ -158,7 +162,7 @@ TEST_F(SaveTest, DirectoryInPlaceOfTheFile)
 // standard user; the settings file in it may still be written.
 class NoNewFilesFileSystem final : public ForwardingFileSystem {
 public:
-    TemporaryFile CreateTemporary(const std::string&) override { throw InOutError(5); }
+    std::unique_ptr<FileWrite> CreateReplacement(const std::string&) override { throw InOutError(5); }
 };
 
 TEST_F(SaveTest, FileIsLetGoBeforeTheBoxOpens)
@@ -196,6 +200,33 @@ TEST_F(SaveTest, InAFolderThatTakesNoNewFileTheLinesAreWrittenOverTheOldOnes)
     }
 }
 
+// Another program reading the file without a lock (a backup, a `cat`) while
+// the lines are written over the old ones, longer and shorter by turns,
+// always finds six whole lines at its start.
+TEST_F(SaveTest, InPlaceSavesNeverShowAReaderFewerThanSixLines)
+{
+    NoNewFilesFileSystem noNewFiles;
+    WriteBytes(path, kNormal);
+    std::atomic<bool> saving{true};
+    std::atomic<int> reads{0}, torn{0};
+    std::thread reader([&] {
+        for (; saving; ++reads) {
+            std::ifstream in(path, std::ios::binary);
+            const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+            int ends = 0;
+            for (auto at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2))
+                ++ends;
+            torn += ends < 6 ? 1 : 0;
+        }
+    });
+    for (int i = 0; i < 5000; ++i)
+        SaveSettingsLine({noNewFiles, path}, 3, i % 2 ? kUsed : kFree, messages);
+    saving = false;
+    reader.join();
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 TEST_F(SaveTest, StaleTemporariesOfAnyKindDoNotStopASave)
 {
     // The old fixed name as a folder, and a name another instance holds.
@@ -208,29 +239,6 @@ TEST_F(SaveTest, StaleTemporariesOfAnyKindDoNotStopASave)
     EXPECT_EQ(ReadBytes(path), SixLines({"D:", "Gb", kFree, "Black", "Lime", "500"}));
     EXPECT_EQ(dir.Entries().size(), 3u);
 }
-
-// Real files, with the write-out of the new file failing as on a full disk.
-class FullDiskFileSystem final : public ForwardingFileSystem {
-public:
-    class FailingFile final : public RawFile {
-    public:
-        explicit FailingFile(std::unique_ptr<RawFile> real) : real_(std::move(real)) {}
-        std::size_t Read(char* buffer, std::size_t size) override { return real_->Read(buffer, size); }
-        void Write(const char*, std::size_t) override { throw InOutError(kDiskFull); }
-        void Flush() override { real_->Flush(); }
-        void Close() override { real_->Close(); }
-
-    private:
-        std::unique_ptr<RawFile> real_;
-    };
-
-    TemporaryFile CreateTemporary(const std::string& prefix) override
-    {
-        TemporaryFile temporary = real->CreateTemporary(prefix);
-        temporary.file = std::make_unique<FailingFile>(std::move(temporary.file));
-        return temporary;
-    }
-};
 
 TEST_F(SaveTest, FailedWriteOutIsAnErrorAndTheOldFileStaysWhole)
 {

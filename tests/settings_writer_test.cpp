@@ -67,28 +67,10 @@ TEST_F(WriterTest, RefusalsBeforeAnythingChangedAreNotWhileClosing)
     EXPECT_FALSE(missing->whileClosing);
 }
 
-// A disk that fills while the new file is written.
-class FullWhileWriting final : public ForwardingFileSystem {
-public:
-    class FailingFile final : public RawFile {
-    public:
-        std::size_t Read(char*, std::size_t) override { return 0; }
-        void Write(const char*, std::size_t) override { throw InOutError(kDiskFull); }
-        void Flush() override {}
-        void Close() override {}
-    };
-    TemporaryFile CreateTemporary(const std::string& prefix) override
-    {
-        TemporaryFile temporary = real->CreateTemporary(prefix);
-        temporary.file = std::make_unique<FailingFile>();
-        return temporary;
-    }
-};
-
 TEST_F(WriterTest, FailedWriteOutKeepsTheOldFileAndLeavesNoTemporary)
 {
     WriteBytes(path, "old\r\n");
-    FullWhileWriting full;
+    FullDiskFileSystem full;
     const auto failure = WriteSettingsFile(full, path, Lines("Mb"));
     ExpectInOutError([&] { Rethrow(failure); }, 101, "Disk full");
     EXPECT_TRUE(failure->whileClosing);

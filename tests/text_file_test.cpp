@@ -7,7 +7,6 @@
 
 #include "base/Exceptions.h"
 #include "settings/FileSystem_posix.h"
-#include "settings/TemporaryName.h"
 #include "settings/TextFile.h"
 #include "tests/support/Errors.h"
 #include "tests/support/TempDir.h"
@@ -124,17 +123,9 @@ TEST_F(TextFileTest, WhileWeReadOthersCanReadButNotWrite)
     EXPECT_TRUE(CanLockExclusively(path));
 }
 
-TEST(TemporaryNameTest, SuffixIsEightLettersOrDigitsAndASeedIsSpreadOverAllOfThem)
+TEST(TemporaryNameTest, SuffixIsEightLettersOrDigits)
 {
-    const std::string suffix = TemporarySuffix({0, 25, 26, 51, 52, 61, 62, 255});
-    EXPECT_EQ(suffix, "azAZ09ah");  // 255 wraps round to the eighth letter
-    // Seeds one apart, as two processes started together give, differ in
-    // their whole suffix, not in one place.
-    const std::string a = TemporarySuffix(SpreadSeed(1000)), b = TemporarySuffix(SpreadSeed(1001));
-    int same = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-        same += a[i] == b[i] ? 1 : 0;
-    EXPECT_LE(same, 2) << a << " " << b;
+    EXPECT_EQ(TemporarySuffix({0, 25, 26, 51, 52, 61, 62, 255}), "azAZ09ah");  // 255 wraps round to the eighth letter
 }
 
 TEST(TemporaryNameTest, BesideTheFileAndFoundAgainWithTheOldFixedName)

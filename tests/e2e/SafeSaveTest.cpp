@@ -6,7 +6,12 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <atomic>
+#include <thread>
+
 #include "Fixture.h"
+#include "settings/Recovery.h"
+#include "settings/SettingsWriter.h"
 
 namespace e2e {
 namespace {
@@ -178,6 +183,36 @@ TEST_F(SafeSave, SaveKeepsTheOldFilesMarksAndAccessList) {
   WriteBytes(fresh, "x");
   EXPECT_NE(AccessList(fresh), access) << "this test cannot tell a kept list from a new one";
   DeleteFileW(fresh.c_str());
+}
+
+// Two copies may share one settings file: one saves while the other's start
+// clears away what dead saves left beside it. Every save lands. The program's
+// own writer and clean-up, on two threads, on Wine's file system.
+TEST_F(SafeSave, StartCleaningUpBesideAnotherCopysSavesLosesNoSave) {
+  const std::string path = marlune::PlatformSettingsPath();
+  WriteSettings(DefaultLines());
+  std::atomic<bool> saving{true};
+  std::atomic<int> cleanUps{0};
+  std::thread start([&] {
+    const auto fs = marlune::MakePlatformFileSystem();
+    for (; saving; ++cleanUps) marlune::RecoverSettingsFile(*fs, path);
+  });
+  const auto fs = marlune::MakePlatformFileSystem();
+  constexpr int kSaves = 200;
+  int lost = 0;
+  std::vector<Bytes> lines = DefaultLines();
+  for (int i = 1; i <= kSaves; ++i) {
+    lines[5] = std::to_string(i);
+    marlune::SettingsLines six;
+    std::copy(lines.begin(), lines.end(), six.begin());
+    lost += marlune::WriteSettingsFile(*fs, path, six) ? 1 : 0;
+  }
+  saving = false;
+  start.join();
+  EXPECT_EQ(lost, 0) << "of " << kSaves << " saves, beside " << cleanUps << " clean-ups";
+  EXPECT_GT(cleanUps, kSaves / 4) << "the clean-ups did not run beside the saves";
+  EXPECT_EQ(Settings(), SettingsText(lines));
+  EXPECT_TRUE(Temporaries(kSettingsPath).empty()) << "left beside the file: " << Names(Temporaries(kSettingsPath));
 }
 
 }  // namespace

@@ -107,10 +107,7 @@ void RecordingTimerDevice::Start(std::uint32_t intervalMs)
 
 class MemoryFile final : public RawFile {
 public:
-    MemoryFile(MemoryFileSystem& fs, std::string path, bool writing)
-        : fs_(fs), path_(std::move(path)), writing_(writing)
-    {
-    }
+    MemoryFile(MemoryFileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
 
     std::size_t Read(char* buffer, std::size_t size) override
     {
@@ -121,30 +118,19 @@ public:
         return n;
     }
 
-    void Write(const char* data, std::size_t size) override
-    {
-        if (!writing_)
-            throw InOutError(5);
-        if (fs_.DiskFullFor(path_))
-            throw InOutError(kDiskFull);
-        fs_.files.at(path_).bytes.append(data, size);
-    }
-
-    void Flush() override {}
     void Close() override {}
 
 private:
     MemoryFileSystem& fs_;
     std::string path_;
-    bool writing_;
     std::size_t pos_ = 0;
 };
 
-class MemoryInPlaceFile final : public InPlaceFile {
+class MemoryInPlaceFile final : public FileWrite {
 public:
     MemoryInPlaceFile(MemoryFileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
 
-    void Overwrite(const std::string& bytes) override
+    void Write(const std::string& bytes) override
     {
         if (fs_.DiskFullFor(path_))
             throw InOutError(kDiskFull);
@@ -156,6 +142,37 @@ public:
 private:
     MemoryFileSystem& fs_;
     std::string path_;
+};
+
+// The new file lies beside the target until it is renamed over it.
+class MemoryReplacement final : public FileWrite {
+public:
+    MemoryReplacement(MemoryFileSystem& fs, std::string path, std::string target)
+        : fs_(fs), path_(std::move(path)), target_(std::move(target))
+    {
+    }
+    ~MemoryReplacement() override { fs_.files.erase(path_); }
+
+    void Write(const std::string& bytes) override
+    {
+        if (fs_.DiskFullFor(path_))
+            throw InOutError(kDiskFull);
+        if (fs_.HasFolder(target_))
+            throw InOutError(5);
+        if (auto old = fs_.files.find(target_); old != fs_.files.end()) {
+            if (old->second.readOnly)
+                throw InOutError(5);
+            // The old file's attributes and rights stay.
+            old->second.bytes = bytes;
+            ++old->second.writes;
+        } else {
+            fs_.files[target_] = {bytes, false, false, 1, 0};
+        }
+    }
+
+private:
+    MemoryFileSystem& fs_;
+    std::string path_, target_;
 };
 
 MemoryFileSystem::MemoryFileSystem() { AddFolder("c:"); }
@@ -207,10 +224,10 @@ std::unique_ptr<RawFile> MemoryFileSystem::OpenRead(const std::string& path)
         throw InOutError(5);
     if (!HasFile(path))
         throw InOutError(HasFolder(Parent(path)) ? 2 : 3);
-    return std::make_unique<MemoryFile>(*this, path, false);
+    return std::make_unique<MemoryFile>(*this, path);
 }
 
-std::unique_ptr<InPlaceFile> MemoryFileSystem::OpenInPlace(const std::string& path)
+std::unique_ptr<FileWrite> MemoryFileSystem::OpenInPlace(const std::string& path)
 {
     if (HasFolder(path))
         throw InOutError(5);
@@ -222,20 +239,19 @@ std::unique_ptr<InPlaceFile> MemoryFileSystem::OpenInPlace(const std::string& pa
     return std::make_unique<MemoryInPlaceFile>(*this, path);
 }
 
-TemporaryFile MemoryFileSystem::CreateTemporary(const std::string& prefix)
+std::unique_ptr<FileWrite> MemoryFileSystem::CreateReplacement(const std::string& target)
 {
-    const auto parent = folders.find(Parent(prefix));
+    const auto parent = folders.find(Parent(target));
     if (parent == folders.end())
         throw InOutError(3);
     if (parent->second)
         throw InOutError(5);
     for (int n = 1;; ++n) {
-        std::string path = prefix + std::to_string(n);
+        std::string path = TemporaryPrefixFor(target) + std::to_string(n);
         if (HasFile(path) || HasFolder(path))
             continue;
-        files[path].writes = 1;
-        auto file = std::make_unique<MemoryFile>(*this, path, true);
-        return {std::move(path), std::move(file)};
+        files[path];
+        return std::make_unique<MemoryReplacement>(*this, std::move(path), target);
     }
 }
 
@@ -243,25 +259,8 @@ std::vector<LeftTemporary> MemoryFileSystem::LeftTemporaries(const std::string& 
 {
     std::vector<LeftTemporary> left;
     for (const auto& path : FilesStartingWith(prefix))
-        left.push_back({path, files.at(path).modified});
+        left.push_back({path, files.at(path).modified, std::make_unique<MemoryFile>(*this, path)});
     return left;
-}
-
-void MemoryFileSystem::Replace(const std::string& source, const std::string& target)
-{
-    if (HasFolder(target) || !HasFile(source))
-        throw InOutError(5);
-    if (auto old = files.find(target); old != files.end() && old->second.readOnly)
-        throw InOutError(5);
-    File moved = files.at(source);
-    files.erase(source);
-    if (auto old = files.find(target); old != files.end()) {
-        // As ReplaceFileW: the old file's attributes and rights stay.
-        old->second.bytes = moved.bytes;
-        ++old->second.writes;
-    } else {
-        files[target] = moved;
-    }
 }
 
 void MemoryFileSystem::Remove(const std::string& path) noexcept { files.erase(path); }
@@ -285,11 +284,25 @@ void MemoryFileSystem::CreateFolder(const std::string& path)
         return;
     if (HasFile(path))
         throw InOutError(183);
-    if (!HasFolder(Parent(path)))
-        throw InOutError(3);
     if (refuseNewFolders)
         throw InOutError(5);
-    folders.emplace(path, false);
+    AddFolder(path);
+}
+
+namespace {
+class FailingWrite final : public FileWrite {
+public:
+    explicit FailingWrite(std::unique_ptr<FileWrite> real) : real_(std::move(real)) {}
+    void Write(const std::string&) override { throw InOutError(kDiskFull); }
+
+private:
+    std::unique_ptr<FileWrite> real_;
+};
+}  // namespace
+
+std::unique_ptr<FileWrite> FullDiskFileSystem::CreateReplacement(const std::string& target)
+{
+    return std::make_unique<FailingWrite>(real->CreateReplacement(target));
 }
 
 }  // namespace marlune::testing

@@ -146,12 +146,11 @@ public:
     std::vector<std::string> FilesStartingWith(const std::string& prefix) const;
 
     std::unique_ptr<RawFile> OpenRead(const std::string& path) override;
-    std::unique_ptr<InPlaceFile> OpenInPlace(const std::string& path) override;
-    TemporaryFile CreateTemporary(const std::string& prefix) override;
+    std::unique_ptr<FileWrite> OpenInPlace(const std::string& path) override;
+    std::unique_ptr<FileWrite> CreateReplacement(const std::string& target) override;
     std::vector<LeftTemporary> LeftTemporaries(const std::string& prefix) override;
     // No links in these folders.
     std::string WriteTarget(const std::string& path) override { return path; }
-    void Replace(const std::string& source, const std::string& target) override;
     void Remove(const std::string& path) noexcept override;
     void CheckMayWrite(const std::string& path) override;
     bool FileExists(const std::string& path) noexcept override { return HasFile(path); }
@@ -179,6 +178,7 @@ public:
 private:
     friend class MemoryFile;
     friend class MemoryInPlaceFile;
+    friend class MemoryReplacement;
     bool DiskFullFor(const std::string& path) const;
     static std::string Parent(const std::string& path);
 };
@@ -188,14 +188,16 @@ private:
 class ForwardingFileSystem : public FileSystem {
 public:
     std::unique_ptr<RawFile> OpenRead(const std::string& path) override { return real->OpenRead(path); }
-    std::unique_ptr<InPlaceFile> OpenInPlace(const std::string& path) override { return real->OpenInPlace(path); }
-    TemporaryFile CreateTemporary(const std::string& prefix) override { return real->CreateTemporary(prefix); }
+    std::unique_ptr<FileWrite> OpenInPlace(const std::string& path) override { return real->OpenInPlace(path); }
+    std::unique_ptr<FileWrite> CreateReplacement(const std::string& target) override
+    {
+        return real->CreateReplacement(target);
+    }
     std::vector<LeftTemporary> LeftTemporaries(const std::string& prefix) override
     {
         return real->LeftTemporaries(prefix);
     }
     std::string WriteTarget(const std::string& path) override { return real->WriteTarget(path); }
-    void Replace(const std::string& source, const std::string& target) override { real->Replace(source, target); }
     void Remove(const std::string& path) noexcept override { real->Remove(path); }
     void CheckMayWrite(const std::string& path) override { real->CheckMayWrite(path); }
     bool FileExists(const std::string& path) noexcept override { return real->FileExists(path); }
@@ -207,6 +209,13 @@ public:
     }
 
     std::unique_ptr<FileSystem> real = MakePlatformFileSystem();
+};
+
+// Real files on a disk that fills while a new file is written: the real new
+// file is made, and its write fails.
+class FullDiskFileSystem final : public ForwardingFileSystem {
+public:
+    std::unique_ptr<FileWrite> CreateReplacement(const std::string& target) override;
 };
 
 inline constexpr std::int64_t kMiB = 1048576;

@@ -1,11 +1,10 @@
 #include "tests/support/TempDir.h"
 
-#include "base/FolderEntries_posix.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -24,7 +23,9 @@ void RemoveTree(const std::string& path)
         return;
     if (S_ISDIR(st.st_mode)) {
         ::chmod(path.c_str(), 0700);  // a test may have made it read-only
-        ForEachEntry(path, [&](const std::string& name) { RemoveTree(path + "/" + name); });
+        std::error_code unlisted;
+        for (const auto& entry : std::filesystem::directory_iterator(path, unlisted))
+            RemoveTree(entry.path().string());
         ::rmdir(path.c_str());
     } else {
         ::unlink(path.c_str());
@@ -49,7 +50,8 @@ TempDir::~TempDir() { RemoveTree(path_); }
 std::vector<std::string> TempDir::Entries() const
 {
     std::vector<std::string> names;
-    ForEachEntry(path_, [&](const std::string& name) { names.push_back(name); });
+    for (const auto& entry : std::filesystem::directory_iterator(path_))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
