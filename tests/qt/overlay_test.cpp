@@ -366,7 +366,8 @@ void OverlayTest::aLightColourSchemeLeavesTheBackgroundBlack()
     // The window text colour does follow the scheme, from a next tick on.
     QTRY_COMPARE(f.Form().Overlay().SystemColourValue(SystemColourId::WindowText), Rgb(10, 20, 30));
     QTRY_VERIFY(f.Form().Overlay().Draws() >= 3);
-    for (const OverlayBox& box : f.Form().Overlay().Shown().Boxes())
+    const OverlayFrame shown = f.Form().Overlay().Shown();
+    for (const OverlayBox& box : shown.Boxes())
         QCOMPARE(box.backRgb, Rgb(0, 0, 0));
 }
 
