@@ -113,9 +113,14 @@ def settings_window(build, desk, shots=None, name="x11"):
                                           if "Override Redirect State: yes" in x.out(["xwininfo", "-id", w])) or
                    overlay, 5)
         shot = []
-        # Painted, not only mapped: the box and its text.
-        wait_until(lambda: overlay and len(shot.append(x.grab(*geometry(x.out(["xwininfo", "-id", overlay[0]]))))
-                                           or shot[-1].colours()) > 1, 5)
+
+        # Painted, not only mapped, and settled: a compositor fades a new
+        # window in, and a shot taken halfway shows neither of its colours.
+        def settled():
+            if overlay:
+                shot.append(x.grab(*geometry(x.out(["xwininfo", "-id", overlay[0]]))))
+            return len(shot) > 1 and len(shot[-1].colours()) > 1 and shot[-1].rgb == shot[-2].rgb
+        wait_until(settled, 5)
         ratio = contrast(shot[-1]) if shot else 0
         print(f"  {name}: the default reading's contrast is {ratio:.1f}:1", flush=True)
         if ratio < 7:
