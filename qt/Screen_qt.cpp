@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include <cmath>
+#include <utility>
 
 #include "base/Exceptions.h"
 #include "qt/QtColour_qt.h"
@@ -88,54 +89,43 @@ OverlayScreen::OverlayScreen(double dpi, std::string display)
 
 OverlayScreen::~OverlayScreen() = default;
 
-void OverlayScreen::SetFacts(const ScreenFacts& facts)
-{
-    const std::lock_guard lock(factsMutex_);
-    facts_ = facts;
-}
-
 std::unique_ptr<ScreenSurface> OverlayScreen::Acquire()
 {
-    ScreenFacts facts;
-    {
-        const std::lock_guard lock(factsMutex_);
-        facts = facts_;
-    }
-    if (!facts.available)
+    if (!facts_.available)
         throw InvalidOperation(kCanvasNoDrawing);
-    return std::make_unique<OverlaySurface>(*this, facts);
+    return std::make_unique<OverlaySurface>(*this, facts_);
 }
 
 Colour OverlayScreen::SystemColourValue(SystemColourId id) const
 {
-    const std::lock_guard lock(factsMutex_);
     return id == SystemColourId::Desktop ? facts_.desktop : facts_.windowText;
 }
 
 OverlayFrame OverlayScreen::Shown() const
 {
     const std::lock_guard lock(shownMutex_);
-    return shown_;
+    return shown_.value_or(OverlayFrame{});
+}
+
+void OverlayScreen::Forget()
+{
+    const std::lock_guard lock(shownMutex_);
+    shown_.reset();
+    sent_.reset();
 }
 
 bool OverlayScreen::Take(XcbOverlay::Delivery delivery)
 {
-    switch (delivery) {
-    case XcbOverlay::Delivery::Nothing:
-    case XcbOverlay::Delivery::Waiting: return true;
-    case XcbOverlay::Delivery::Done: {
+    if (delivery == XcbOverlay::Delivery::Failed) {
+        Forget();  // what the screen shows is not known any more: the next frame is drawn
+        return false;
+    }
+    if (delivery == XcbOverlay::Delivery::Done) {
         const std::lock_guard lock(shownMutex_);
-        shown_ = std::move(sent_);
-        shownValid_ = true;
-        sentValid_ = false;
+        shown_ = std::exchange(sent_, std::nullopt);
         ++draws_;
-        return true;
     }
-    case XcbOverlay::Delivery::Failed: break;
-    }
-    // What the screen shows is not known any more: the next frame is drawn.
-    shownValid_ = sentValid_ = false;
-    return false;
+    return true;
 }
 
 void OverlayScreen::EndTick()
@@ -145,19 +135,17 @@ void OverlayScreen::EndTick()
         if (x_)
             delivered = Take(x_->Delivered());
         // What the screen shows once the frame on its way got there.
-        const OverlayFrame* target = sentValid_ ? &sent_ : shownValid_ ? &shown_ : nullptr;
-        const bool changed = !pending_.Empty() && (target == nullptr || !(pending_ == *target));
-        if (changed) {
+        const std::optional<OverlayFrame>& target = sent_ ? sent_ : shown_;
+        if (!pending_.Empty() && (!target || !(pending_ == *target))) {
             if (!x_)
                 x_ = XcbOverlay::Open(display_);
             if (!x_)
                 throw InvalidOperation(kCanvasNoDrawing);
             ComposeFrame(pending_, glyphs_, image_);
-            sentValid_ = false;
+            sent_.reset();
             x_->Show(image_, pending_);
             sent_ = pending_;
-            sentValid_ = true;
-        } else if (target != nullptr) {
+        } else if (target) {
             x_->Raise();  // nothing new: the overlay only comes back on top
         }
     } catch (...) {
@@ -165,7 +153,7 @@ void OverlayScreen::EndTick()
         // window it had goes with it.
         if (x_ && x_->Broken()) {
             x_.reset();
-            shownValid_ = sentValid_ = false;
+            Forget();
         }
         throw;
     }
@@ -175,7 +163,7 @@ void OverlayScreen::EndTick()
 
 void OverlayScreen::Settle()
 {
-    if (x_ && !Take(x_->AwaitDelivery()))
+    if (x_ && !Take(x_->Delivered(true)))
         throw InvalidOperation(kCanvasNoDrawing);
 }
 

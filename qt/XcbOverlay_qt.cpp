@@ -172,8 +172,12 @@ void XcbOverlay::Show(const FrameImage& image, const OverlayFrame& frame)
         mapped_ = true;
     }
     // Paints the new background now; a mapping paints it anyway. The answer
-    // to the request after it says the server has taken them all.
+    // to the request after it says the server has taken them all. The one
+    // the frame before still waits for tells nothing any more: unclaimed,
+    // libxcb would keep it for the life of the connection.
     xcb_clear_area(c, 0, window_, 0, 0, 0, 0);
+    if (inFlight_)
+        xcb_discard_reply(c, sync_);
     sync_ = xcb_get_input_focus(c).sequence;
     inFlight_ = true;
     if (xcb_flush(c) <= 0)
@@ -188,31 +192,18 @@ void XcbOverlay::ThrowIfBroken() const
         throw InvalidOperation(kCanvasNoDrawing);
 }
 
-XcbOverlay::Delivery XcbOverlay::Delivered()
+XcbOverlay::Delivery XcbOverlay::Delivered(bool wait)
 {
     if (!inFlight_)
-        return Delivery::Nothing;
+        return Delivery::Pending;
     void* reply = nullptr;
     xcb_generic_error_t* error = nullptr;
-    if (!xcb_poll_for_reply(connection_.get(), sync_, &reply, &error))
-        return Broken() ? Delivery::Failed : Delivery::Waiting;
+    if (wait)
+        reply = xcb_wait_for_reply(connection_.get(), sync_, &error);
+    else if (!xcb_poll_for_reply(connection_.get(), sync_, &reply, &error))
+        return Broken() ? Delivery::Failed : Delivery::Pending;
     const XcbReply<void> answered(reply);
     const XcbReply<xcb_generic_error_t> refused(error);
-    return Outcome();
-}
-
-XcbOverlay::Delivery XcbOverlay::AwaitDelivery()
-{
-    if (!inFlight_)
-        return Delivery::Nothing;
-    xcb_generic_error_t* error = nullptr;
-    const XcbReply<void> answered(xcb_wait_for_reply(connection_.get(), sync_, &error));
-    const XcbReply<xcb_generic_error_t> refused(error);
-    return Outcome();
-}
-
-XcbOverlay::Delivery XcbOverlay::Outcome()
-{
     inFlight_ = false;
     // The window asks for no events, so whatever waits before the answer is
     // a request that failed (a pixmap the server had no room for).

@@ -30,12 +30,11 @@ public:
     // Throws InvalidOperation when the connection is gone.
     void Raise();
 
-    enum class Delivery { Nothing, Waiting, Done, Failed };
-    // What became of the last Show: Nothing when none is outstanding. Failed
-    // when the server refused any request since the one before.
-    Delivery Delivered();
-    // The same, once the server has answered.
-    Delivery AwaitDelivery();
+    enum class Delivery { Pending, Done, Failed };
+    // What became of the last Show: Pending until its answer came (or when
+    // none is awaited); then Done, or Failed when the server refused any
+    // request since the one before. With wait, once the server has answered.
+    Delivery Delivered(bool wait = false);
     // Whether the connection has failed for good (the server went away).
     bool Broken() const noexcept;
     std::uint32_t WindowId() const noexcept { return window_; }
@@ -46,7 +45,6 @@ private:
     void Create(const OverlayRect& at);
     void PutImage(std::uint32_t pixmap, const FrameImage& image);
     void ThrowIfBroken() const;
-    Delivery Outcome();
 
     XcbConnection connection_;
     std::uint32_t root_;
@@ -57,7 +55,7 @@ private:
     bool mapped_ = false;
     bool shaped_ = false;
     bool inFlight_ = false;
-    unsigned int sync_ = 0;  // the request whose answer follows the last Show's
+    unsigned int sync_ = 0;  // the request whose answer follows the last Show's requests
 };
 
 }  // namespace marlune::qt

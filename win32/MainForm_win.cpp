@@ -116,6 +116,10 @@ void MainForm::Create()
 
     core_->Guarded([this] { core_->Window().OnCreate(); });
     lists_[ListId::Drive].FitDropDown(kMaxDropDownRows);
+    // The first reading as soon as there are settings to paint it by, not
+    // one interval after the start.
+    if (core_->Ticking())
+        Tick();
 }
 
 void MainForm::BuildControls(int dpi)
@@ -189,13 +193,14 @@ void MainForm::BuildControls(int dpi)
 void MainForm::Tick()
 {
     auto list = [this](ListId id) -> const ComboBox& { return lists_[id]; };
-    tickErrors_.Run(
-        [&] {
-            RunTick(ReadTickInputs(list(ListId::Drive), list(ListId::Unit), list(ListId::UsedOrFree),
-                                   list(ListId::Background), list(ListId::TextColour)),
-                    painter_, *drives_, *regional_);
-        },
-        TickErrorGate::Report([this](std::exception_ptr error) { app_.ShowException(error); }));
+    try {
+        RunTick(ReadTickInputs(list(ListId::Drive), list(ListId::Unit), list(ListId::UsedOrFree),
+                               list(ListId::Background), list(ListId::TextColour)),
+                painter_, *drives_, *regional_);
+    } catch (...) {
+        if (const TickErrorGate::Open open = tickErrors_.Enter())
+            app_.ShowException(std::current_exception());
+    }
 }
 
 void MainForm::Start(std::uint32_t intervalMs)
