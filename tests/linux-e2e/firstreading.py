@@ -8,8 +8,6 @@ as fast as it answers. Figures only; nothing here passes or fails.
 """
 
 import argparse
-import ctypes
-import ctypes.util
 import os
 import subprocess
 import sys
@@ -19,52 +17,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xsession  # noqa: E402
 from bench_report import median  # noqa: E402
 from saving import FREE, text  # noqa: E402
-
-
-class _ScreenIterator(ctypes.Structure):
-    _fields_ = [("data", ctypes.POINTER(ctypes.c_uint32)), ("rem", ctypes.c_int), ("index", ctypes.c_int)]
-
-
-class ScreenPixels:
-    """The X server's own pixels of a rectangle of the screen, through libxcb: one
-    round trip a look, where a screenshot tool takes tens of milliseconds."""
-
-    def __init__(self, display):
-        self.xcb = ctypes.CDLL(ctypes.util.find_library("xcb") or "libxcb.so.1")
-        self.libc = ctypes.CDLL(None)
-        self.xcb.xcb_connect.restype = ctypes.c_void_p
-        self.xcb.xcb_connect.argtypes = [ctypes.c_char_p, ctypes.c_void_p]
-        self.xcb.xcb_get_setup.restype = ctypes.c_void_p
-        self.xcb.xcb_get_setup.argtypes = [ctypes.c_void_p]
-        self.xcb.xcb_setup_roots_iterator.restype = _ScreenIterator
-        self.xcb.xcb_setup_roots_iterator.argtypes = [ctypes.c_void_p]
-        self.xcb.xcb_get_image.restype = ctypes.c_uint
-        self.xcb.xcb_get_image.argtypes = [ctypes.c_void_p, ctypes.c_uint8, ctypes.c_uint32, ctypes.c_int16,
-                                           ctypes.c_int16, ctypes.c_uint16, ctypes.c_uint16, ctypes.c_uint32]
-        self.xcb.xcb_get_image_reply.restype = ctypes.c_void_p
-        self.xcb.xcb_get_image_reply.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_void_p]
-        self.xcb.xcb_get_image_data.restype = ctypes.POINTER(ctypes.c_uint8)
-        self.xcb.xcb_get_image_data.argtypes = [ctypes.c_void_p]
-        self.xcb.xcb_get_image_data_length.argtypes = [ctypes.c_void_p]
-        self.xcb.xcb_disconnect.argtypes = [ctypes.c_void_p]
-        self.libc.free.argtypes = [ctypes.c_void_p]
-        self.c = self.xcb.xcb_connect(display.encode(), None)
-        self.root = self.xcb.xcb_setup_roots_iterator(self.xcb.xcb_get_setup(self.c)).data[0]
-
-    def close(self):
-        self.xcb.xcb_disconnect(self.c)
-
-    def any_but(self, x, y, w, h, colour=0):
-        """Whether a pixel of the rectangle (32-bit, 0x00RRGGBB) is not of the colour."""
-        reply = self.xcb.xcb_get_image_reply(self.c, self.xcb.xcb_get_image(self.c, 2, self.root, x, y, w, h,
-                                                                            0xFFFFFFFF), None)
-        if not reply:
-            raise RuntimeError("the X server did not answer")
-        try:
-            data = ctypes.string_at(self.xcb.xcb_get_image_data(reply), self.xcb.xcb_get_image_data_length(reply))
-        finally:
-            self.libc.free(reply)
-        return any(int.from_bytes(data[i:i + 3], "little") != colour for i in range(0, len(data), 4))
 
 
 def first_reading_ms(marlune, work, interval, run):
@@ -77,7 +29,7 @@ def first_reading_ms(marlune, work, interval, run):
         f.write("C: /\n")
     env = {"LC_ALL": "C.UTF-8", "HOME": work, "XDG_CONFIG_HOME": config, "QT_QPA_PLATFORM": "xcb"}
     with xsession.XSession() as x:
-        screen = ScreenPixels(x.display)
+        screen = xsession.ScreenPixels(x.display)
         try:
             # Where any reading lies: from the overlay position to the edge,
             # and left of it for one too wide to fit; the root is black.
