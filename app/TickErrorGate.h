@@ -13,10 +13,8 @@ namespace marlune {
 class TickErrorGate {
 public:
     // A report is open for as long as its Open lives: a box shown at once
-    // lets it go when it returns; a report handed to another thread takes it
-    // along and lets it go when the box is closed, when the hand-off is
-    // dropped, or when showing the box failed, so that no failure silences
-    // later ones.
+    // lets it go when it returns, one handed to another thread when it is
+    // closed, dropped or could not be shown; no failure silences later ones.
     using Open = std::shared_ptr<void>;
 
     // An Open for a new report, or none while one is open. Any thread.

@@ -83,8 +83,7 @@ MainForm::MainForm(Boxes& boxes) : QWidget(nullptr, kWindowFlags), boxes_(boxes)
     core_->Guarded([this] { core_->Window().OnCreate(); });
     // The first reading as soon as there are settings to paint it by, not
     // one interval after the start.
-    if (core_->Ticking())
-        core_->Guarded([this] { tick_->TickNow(); });
+    core_->Guarded([this] { tick_->TickNow(); });
 
     // The reading in words for assistive tools: the window's description,
     // brought up to date at most once a second, never announced by itself.

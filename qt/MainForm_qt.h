@@ -63,9 +63,9 @@ private:
     QPushButton* button_ = nullptr;
     std::unique_ptr<WindowCore> core_;
     // The timer and the tick, on a thread of their own: made before the core,
-    // whose timer they are. The destructor and the close end their ticks
-    // first, before the controls and the core, whose services they use, go;
-    // the loop itself goes after them, before the lists it observes.
+    // whose timer they are. Their ticks end first, at the close and in the
+    // destructor, before the controls and the core go; the loop goes after
+    // them, before the lists it observes.
     std::unique_ptr<TickLoop> tick_;
 
     bool placed_ = false;

@@ -24,12 +24,13 @@ double PrimaryDpi()
     return screen ? screen->logicalDotsPerInchY() * screen->devicePixelRatio() : 96.0;
 }
 
-}  // namespace
-
+// The em height in pixels of the overlay's 10 points at this resolution.
 std::int32_t OverlayPixelSize(double dpi) noexcept
 {
     return static_cast<std::int32_t>(std::lround(kOverlayPoints * dpi / 72.0));
 }
+
+}  // namespace
 
 Colour DesktopColour(SystemColourId id)
 {
@@ -60,24 +61,22 @@ ScreenFacts CurrentScreenFacts()
 // the font's cells, joins the tick's frame.
 class OverlaySurface final : public ScreenSurface {
 public:
-    OverlaySurface(OverlayScreen& screen, const ScreenFacts& facts) : screen_(screen), facts_(facts) {}
+    explicit OverlaySurface(OverlayScreen& screen) : screen_(screen) {}
 
-    std::int32_t ScreenWidth() const override { return facts_.width; }
+    std::int32_t ScreenWidth() const override { return screen_.facts_.width; }
     std::int32_t TextWidth(std::string_view text) const override { return screen_.glyphs_.TextWidth(text); }
 
     void PaintText(std::int32_t x, std::int32_t y, std::string_view text, Colour textRgb, Colour backRgb) override
     {
-        OverlayBox box;
-        box.rect = {facts_.left + x, facts_.top + y, TextWidth(text), screen_.glyphs_.CellHeight()};
-        box.text = std::string(text);
-        box.textRgb = textRgb;
-        box.backRgb = backRgb;
-        screen_.pending_.Add(std::move(box));
+        const ScreenFacts& at = screen_.facts_;
+        screen_.pending_.Add({{at.left + x, at.top + y, TextWidth(text), screen_.glyphs_.CellHeight()},
+                              std::string(text),
+                              textRgb,
+                              backRgb});
     }
 
 private:
     OverlayScreen& screen_;
-    ScreenFacts facts_;
 };
 
 OverlayScreen::OverlayScreen() : OverlayScreen(PrimaryDpi(), std::string()) {}
@@ -87,13 +86,11 @@ OverlayScreen::OverlayScreen(double dpi, std::string display)
 {
 }
 
-OverlayScreen::~OverlayScreen() = default;
-
 std::unique_ptr<ScreenSurface> OverlayScreen::Acquire()
 {
     if (!facts_.available)
         throw InvalidOperation(kCanvasNoDrawing);
-    return std::make_unique<OverlaySurface>(*this, facts_);
+    return std::make_unique<OverlaySurface>(*this);
 }
 
 Colour OverlayScreen::SystemColourValue(SystemColourId id) const
@@ -130,17 +127,13 @@ bool OverlayScreen::Take(XcbOverlay::Delivery delivery)
 
 void OverlayScreen::EndTick()
 {
-    bool delivered = true;
+    const bool delivered = !x_ || Take(x_->Delivered());
     try {
-        if (x_)
-            delivered = Take(x_->Delivered());
         // What the screen shows once the frame on its way got there.
         const std::optional<OverlayFrame>& target = sent_ ? sent_ : shown_;
         if (!pending_.Empty() && (!target || !(pending_ == *target))) {
             if (!x_)
                 x_ = XcbOverlay::Open(display_);
-            if (!x_)
-                throw InvalidOperation(kCanvasNoDrawing);
             ComposeFrame(pending_, glyphs_, image_);
             sent_.reset();
             x_->Show(image_, pending_);

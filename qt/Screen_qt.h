@@ -35,8 +35,6 @@ struct ScreenFacts {
     // The RGB values of the scheme's colours a tick asks for.
     Colour desktop = 0;
     Colour windowText = 0;
-
-    bool operator==(const ScreenFacts&) const = default;
 };
 
 // The colour that stands for a system colour: the desktop has no colour
@@ -46,8 +44,6 @@ Colour DesktopColour(SystemColourId id);
 // The primary screen's place and width and the system colours. On the
 // window's thread.
 ScreenFacts CurrentScreenFacts();
-// The em height in pixels of the overlay's 10 points at this resolution.
-std::int32_t OverlayPixelSize(double dpi) noexcept;
 
 class OverlayScreen final : public Screen {
 public:
@@ -55,9 +51,6 @@ public:
     OverlayScreen();
     // At this resolution, on this X display (empty: $DISPLAY).
     OverlayScreen(double dpi, std::string display);
-    ~OverlayScreen() override;
-    OverlayScreen(const OverlayScreen&) = delete;
-    OverlayScreen& operator=(const OverlayScreen&) = delete;
 
     void SetFacts(const ScreenFacts& facts) { facts_ = facts; }
 

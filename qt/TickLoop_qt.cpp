@@ -1,5 +1,6 @@
 #include "qt/TickLoop_qt.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -12,17 +13,17 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
+#include <utility>
 
 #include "base/Exceptions.h"
-#include "settings/ListTable.h"
 
 namespace marlune::qt {
 
 namespace {
 
-// How long the end waits for a tick under way: far longer than any tick
-// takes, and short enough that a close or a logout is over within a second.
+// How long the end waits for a tick under way: far longer than a tick takes
+// on drives that answer, and short enough that a close or a logout is over
+// within a second.
 constexpr std::chrono::milliseconds kEndWait{250};
 
 }  // namespace
@@ -70,8 +71,7 @@ void TickLoop::Run()
         // Take what the window's thread published last.
         std::unique_lock lock(mutex_);
         if (ending_) {
-            done_ = true;
-            finished_.notify_all();
+            finished_.set_value();
             return;
         }
         const Published now = published_;
@@ -97,28 +97,33 @@ void TickLoop::Run()
         }
 
         // Pass the first error on to the window's thread, one box at a time:
-        // the gate opens again once the queued call is done or dropped.
+        // the gate opens again once that box is closed or could not be shown.
         if (error)
-            if (TickErrorGate::Open open = errors_.Enter())
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, error, open] {
-                        try {
-                            if (!ended_)
-                                boxes_.ShowException(error);
-                        } catch (const std::exception& e) {
-                            std::fprintf(stderr, "marlune: %s\n", e.what());
-                        }
-                    },
-                    Qt::QueuedConnection);
+            if (TickErrorGate::Open open = errors_.Enter()) {
+                const std::lock_guard handOver(mutex_);
+                reported_ = error;
+                reportOpen_ = std::move(open);
+                QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+            }
     }
+}
+
+void TickLoop::customEvent(QEvent*)
+{
+    // A tick's error, on the window's thread: it travels under the loop's own
+    // mutex, never through Qt, so that the thread sanitizer sees the hand-over.
+    std::unique_lock lock(mutex_);
+    const std::exception_ptr error = std::exchange(reported_, nullptr);
+    const TickErrorGate::Open open = std::move(reportOpen_);
+    lock.unlock();
+    if (error && !ended_)
+        boxes_.ShowException(error);
 }
 
 void TickLoop::Publish()
 {
-    const auto list = [this](ListId id) -> const ComboList& { return *lists_[id]; };
-    Published now{ReadTickInputs(list(ListId::Drive), list(ListId::Unit), list(ListId::UsedOrFree),
-                                 list(ListId::Background), list(ListId::TextColour)),
+    Published now{ReadTickInputs(*lists_[ListId::Drive], *lists_[ListId::Unit], *lists_[ListId::UsedOrFree],
+                                 *lists_[ListId::Background], *lists_[ListId::TextColour]),
                   CurrentScreenFacts()};
     const std::lock_guard lock(mutex_);
     published_ = std::move(now);
@@ -145,30 +150,24 @@ bool TickLoop::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-void TickLoop::Arm(std::uint32_t intervalMs, bool atOnce)
+bool TickLoop::Arm(std::uint32_t intervalMs, bool atOnce) noexcept
 {
     const timespec period{static_cast<time_t>(intervalMs / 1000), static_cast<long>(intervalMs % 1000) * 1000000L};
     // A first expiry of zero would stop the timer: at once is the earliest there is.
     const itimerspec when{period, atOnce ? timespec{0, 1} : period};
-    if (::timerfd_settime(timer_.get(), 0, &when, nullptr) != 0)
-        throw OutOfResources(kNotEnoughTimers);
+    return ::timerfd_settime(timer_.get(), 0, &when, nullptr) == 0;
 }
 
 void TickLoop::Start(std::uint32_t intervalMs)
 {
-    // What the lists hold now is what the first tick of this count reads.
-    Publish();
-    Arm(intervalMs, false);
+    if (!Arm(intervalMs, false))
+        throw OutOfResources(kNotEnoughTimers);
     interval_ = static_cast<int>(std::min<std::uint32_t>(intervalMs, INT_MAX));
 }
 
 void TickLoop::Stop() noexcept
 {
-    try {
-        Arm(0, false);
-    } catch (...) {
-        // A timer that cannot be set cannot be running either.
-    }
+    Arm(0, false);
     interval_ = -1;
 }
 
@@ -176,7 +175,6 @@ void TickLoop::TickNow()
 {
     if (interval_ <= 0)
         return;
-    Publish();
     Arm(static_cast<std::uint32_t>(interval_), true);
 }
 
@@ -187,22 +185,19 @@ void TickLoop::End() noexcept
     ended_ = true;
     interval_ = -1;
     window_.removeEventFilter(this);
-    std::unique_lock lock(mutex_);
-    ending_ = true;
-    try {
-        Arm(0, true);
-    } catch (...) {
-        // Without the wake-up the wait below runs out.
+    {
+        const std::lock_guard lock(mutex_);
+        ending_ = true;
     }
+    Arm(0, true);
     // A tick that the system holds (a statvfs on a network mount that does
     // not answer) can be neither joined nor cancelled. Nothing waits to be
     // written, every choice was saved when it was made, so the process ends
     // here rather than hold up its close or a logout.
-    if (!finished_.wait_for(lock, kEndWait, [this] { return done_; })) {
+    if (finished_.get_future().wait_for(kEndWait) != std::future_status::ready) {
         std::fputs("marlune: a drive does not answer; ending without waiting for it\n", stderr);
         std::_Exit(0);
     }
-    lock.unlock();
     thread_.join();
 }
 

@@ -1,27 +1,27 @@
 #pragma once
 // The main window's timer and tick on Linux. What happens at a tick is
-// TickLoop::Run, in TickLoop_qt.cpp, top to bottom.
+// TickLoop::Run (TickLoop_qt.cpp), top to bottom.
 //
 // Who owns what:
-// - The window's thread (Qt's) owns the lists. Whenever one changes, or the
-//   screen's place, width or colours do, it publishes a copy of all that a
-//   tick reads. It sets the timer, and shows the error box; nothing else of
-//   a tick.
-// - The tick thread owns the painter of the readings (and with it the last
-//   reading's length) and the overlay screen with its glyph cache, its X
-//   connection and its window. It wakes on its own timer (a timerfd), so a
-//   tick costs a wake-up and its own work, not a pass through Qt's loop.
+// - The window's thread (Qt's) owns the lists. It publishes a copy of all
+//   that a tick reads whenever a list, the screen's place and width or the
+//   desktop's colours change; it sets the timer and shows the error box.
+// - The tick thread owns its timer (a timerfd: a tick costs a wake-up and
+//   its own work, no pass through Qt's loop), the painter of the readings
+//   (and with it the last reading's length) and the overlay screen with its
+//   glyph cache, X connection and window.
 // - An error that escapes a tick passes the one tick error gate and reaches
-//   the window's thread as a queued call of Qt's; the gate stays shut until
-//   that box is closed (or could not be shown).
+//   the window's thread as an event of Qt's; the gate stays shut until that
+//   box is closed (or could not be shown).
 // After End nothing ticks, nothing is painted and nothing is reported.
 
 #include <QObject>
 #include <QWidget>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -30,9 +30,6 @@
 #include "app/TickRules.h"
 #include "base/FileDescriptor_posix.h"
 #include "base/Timer.h"
-#include "disk/RegionalSettings.h"
-#include "disk/SpaceQuery.h"
-#include "overlay/Painter.h"
 #include "qt/Boxes_qt.h"
 #include "qt/Screen_qt.h"
 
@@ -63,6 +60,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void customEvent(QEvent* event) override;
 
 private:
     struct Published {
@@ -74,7 +72,8 @@ private:
     void Publish();
     void ListChanged(ListChange change) override;
     void FollowPrimaryScreen();
-    void Arm(std::uint32_t intervalMs, bool atOnce);
+    // Counts the interval anew (0: stops); at once, the first period is over now.
+    bool Arm(std::uint32_t intervalMs, bool atOnce) noexcept;
 
     PerList<ListModel*> lists_;
     QWidget& window_;
@@ -87,10 +86,13 @@ private:
 
     FileDescriptor timer_;
     std::mutex mutex_;
-    std::condition_variable finished_;
     Published published_;  // guarded by mutex_
     bool ending_ = false;  // guarded by mutex_
-    bool done_ = false;    // guarded by mutex_
+    // A tick's error on its way to the box, and the box's hold on the gate;
+    // guarded by mutex_.
+    std::exception_ptr reported_;
+    TickErrorGate::Open reportOpen_;
+    std::promise<void> finished_;  // once the tick thread is done
     std::atomic<int> ticks_{0};
 
     // On the tick thread alone, once it runs.

@@ -58,16 +58,16 @@ std::unique_ptr<XcbOverlay> XcbOverlay::Open(const std::string& display)
     XcbConnection connection(xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber));
     xcb_connection_t* c = connection.get();
     if (xcb_connection_has_error(c))
-        return nullptr;
+        throw InvalidOperation(kCanvasNoDrawing);
     const xcb_setup_t* setup = xcb_get_setup(c);
     auto it = xcb_setup_roots_iterator(setup);
     for (int i = 0; i < screenNumber && it.rem; ++i)
         xcb_screen_next(&it);
     if (!it.rem || !TakesRgb32(setup, it.data))
-        return nullptr;
+        throw InvalidOperation(kCanvasNoDrawing);
     const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &xcb_shape_id);
     if (shape == nullptr || !shape->present)
-        return nullptr;
+        throw InvalidOperation(kCanvasNoDrawing);
     return std::make_unique<XcbOverlay>(std::move(connection), it.data->root, it.data->root_depth,
                                         it.data->root_visual);
 }
@@ -132,9 +132,9 @@ void XcbOverlay::Show(const FrameImage& image, const OverlayFrame& frame)
 {
     xcb_connection_t* c = connection_.get();
     const OverlayRect b = frame.Bounds();
-    if (b.Empty() || image.width != b.width || image.height != b.height || b.width > 0x7FFF || b.height > 0x7FFF)
+    if (Broken() || b.Empty() || image.width != b.width || image.height != b.height || b.width > 0x7FFF ||
+        b.height > 0x7FFF)
         throw InvalidOperation(kCanvasNoDrawing);
-    ThrowIfBroken();
     if (window_ == 0)
         Create(b);
 
@@ -181,14 +181,6 @@ void XcbOverlay::Show(const FrameImage& image, const OverlayFrame& frame)
     sync_ = xcb_get_input_focus(c).sequence;
     inFlight_ = true;
     if (xcb_flush(c) <= 0)
-        throw InvalidOperation(kCanvasNoDrawing);
-}
-
-bool XcbOverlay::Broken() const noexcept { return xcb_connection_has_error(connection_.get()) != 0; }
-
-void XcbOverlay::ThrowIfBroken() const
-{
-    if (Broken())
         throw InvalidOperation(kCanvasNoDrawing);
 }
 
