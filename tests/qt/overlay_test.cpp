@@ -476,8 +476,11 @@ void OverlayTest::formTicksPaintTheReadingInTheChosenColours()
 void OverlayTest::aLightColourSchemeLeavesTheBackgroundBlack()
 {
     // A colour scheme is no desktop colour: a light one, as Qt's own default
-    // (#EFEFEF), leaves "BG" black, and the default Lime legible on it.
-    FormFixture f(SettingsBytes("100"));
+    // (#EFEFEF), leaves "BG" black, and the default Lime legible on it. The
+    // window text colour (of a text colour line no entry matches) does
+    // follow the scheme, from a next tick on; the tick thread alone looks
+    // the colours up, so the frames tell.
+    FormFixture f(SettingsBytes("100").replace("Lime", "none"));
     QTRY_VERIFY(f.Form().Overlay().Draws() >= 1);
     struct Restore {
         QPalette palette = QGuiApplication::palette();
@@ -487,9 +490,7 @@ void OverlayTest::aLightColourSchemeLeavesTheBackgroundBlack()
     scheme.setColor(QPalette::Window, QColor(0xEF, 0xEF, 0xEF));
     scheme.setColor(QPalette::WindowText, QColor(10, 20, 30));
     QApplication::setPalette(scheme);
-    // The window text colour does follow the scheme, from a next tick on.
-    QTRY_COMPARE(f.Form().Overlay().SystemColourValue(SystemColourId::WindowText), Rgb(10, 20, 30));
-    QTRY_VERIFY(f.Form().Overlay().Draws() >= 3);
+    QTRY_COMPARE(f.Form().Overlay().Shown().Boxes().back().textRgb, Rgb(10, 20, 30));
     const OverlayFrame shown = f.Form().Overlay().Shown();
     for (const OverlayBox& box : shown.Boxes())
         QCOMPARE(box.backRgb, Rgb(0, 0, 0));
