@@ -4,33 +4,27 @@
 // failing tick would stack boxes without end. The gate lets one report be
 // open at a time; once it is closed, the next failure is reported again. The
 // one gate of every front end and thread that ticks.
-//
-// A report is open for as long as its Open lives: a report shown at once
-// lets it go when it returns; one handed to another thread takes it along
-// and lets it go when the box is closed, or when the hand-off is dropped,
-// or when showing the box failed, so that no failure silences later ones.
 
 #include <atomic>
-#include <exception>
-#include <functional>
 #include <memory>
 
 namespace marlune {
 
 class TickErrorGate {
 public:
+    // A report is open for as long as its Open lives: a box shown at once
+    // lets it go when it returns, one handed to another thread when it is
+    // closed, dropped or could not be shown; no failure silences later ones.
     using Open = std::shared_ptr<void>;
-    using Report = std::function<void(std::exception_ptr)>;
-    using HandOn = std::function<void(std::exception_ptr, Open)>;
 
-    // Runs the tick; its failure is reported unless a report is open. What
-    // the report throws leaves Run, and the report is closed.
-    void Run(const std::function<void()>& tick, const Report& report);
-    void Run(const std::function<void()>& tick, const HandOn& report);
-    // A failure of the tick's work, reported as the tick's own would be. Any thread.
-    void Fail(std::exception_ptr error, const HandOn& report);
-
-    bool Reporting() const noexcept { return reporting_->load(); }
+    // An Open for a new report, or none while one is open. Any thread.
+    Open Enter()
+    {
+        if (reporting_->exchange(true))
+            return nullptr;
+        // The flag outlives the gate in a report still on its way.
+        return Open(reporting_.get(), [flag = reporting_](void*) { flag->store(false); });
+    }
 
 private:
     std::shared_ptr<std::atomic<bool>> reporting_ = std::make_shared<std::atomic<bool>>(false);

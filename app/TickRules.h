@@ -22,8 +22,6 @@ struct TickInputs {
     std::int32_t unitIndex = -1;
     std::int32_t backgroundIndex = -1;
     std::int32_t textColourIndex = -1;
-
-    bool operator==(const TickInputs&) const = default;
 };
 
 TickInputs ReadTickInputs(const ComboList& drive, const ComboList& unit, const ComboList& usedOrFree,

@@ -42,7 +42,10 @@ public:
     WindowCore& operator=(const WindowCore&) = delete;
 
     MainWindow& Window() noexcept { return *window_; }
+    // Whether the timer runs: a stopped one paints nothing, not even at start.
+    bool Ticking() const noexcept { return timer_->Interval() != 0; }
     const SpaceQuery& Drives() const noexcept { return *services_.drives; }
+    const RegionalSettings& Regional() const noexcept { return *services_.regional; }
 
     // Runs an event's handler; what it throws shows in the error box and the
     // program goes on.

@@ -1,8 +1,8 @@
 #pragma once
 // A frame's pixels, composed from the glyph cache: each box filled with its
 // background colour in order, its glyphs laid on it in its text colour by
-// their grey coverage. One 32-bit pixel a point, 0x00RRGGBB, which is what a
-// 24-bit TrueColor X server takes from a little-endian client as it is.
+// their grey coverage. One 32-bit pixel a point, 0x00RRGGBB; the overlay
+// sends each with a full top byte (kOpaque, XcbOverlay_qt.cpp).
 
 #include <cstdint>
 #include <vector>

@@ -72,7 +72,7 @@ MainForm::MainForm(Boxes& boxes) : QWidget(nullptr, kWindowFlags), boxes_(boxes)
     const PerList<ListModel*> models = AddressesOf<ListModel>(models_);
     PlatformServices services{MakePlatformSpaceQuery(), MakePlatformFileSystem(), MakePlatformRegionalSettings(),
                               PlatformSettingsPath()};
-    tick_ = std::make_unique<ThreadedTick>(models, *this, screen_, *services.drives, *services.regional, boxes_);
+    tick_ = std::make_unique<TickLoop>(models, *this, *services.drives, *services.regional, boxes_);
     TimerDevice& device = *tick_;
     core_ = std::make_unique<WindowCore>(
         FrontEndPieces{AddressesOf<ComboList>(models_), boxes_, device,
@@ -81,13 +81,15 @@ MainForm::MainForm(Boxes& boxes) : QWidget(nullptr, kWindowFlags), boxes_(boxes)
     boxes_.SetMainWindow(this);
 
     core_->Guarded([this] { core_->Window().OnCreate(); });
-    tick_->Publish();
+    // The first reading as soon as there are settings to paint it by, not
+    // one interval after the start.
+    core_->Guarded([this] { tick_->TickNow(); });
 
     // The reading in words for assistive tools: the window's description,
     // brought up to date at most once a second, never announced by itself.
     auto* words = new QTimer(this);
     connect(words, &QTimer::timeout, this, [this] {
-        const OverlayFrame shown = screen_.Shown();
+        const OverlayFrame shown = tick_->Screen().Shown();
         if (QAccessible::isActive() && !shown.Empty())
             if (const QString said = ToQString(ReadingInWords(shown.Boxes().back().text));
                 said != accessibleDescription())

@@ -18,15 +18,14 @@
 #include "base/Timer.h"
 #include "qt/Boxes_qt.h"
 #include "qt/ComboBox_qt.h"
-#include "qt/Screen_qt.h"
-#include "qt/ThreadedTick_qt.h"
+#include "qt/TickLoop_qt.h"
 
 namespace marlune::qt {
 
 class MainForm final : public QWidget {
 public:
-    // Builds the window and its lists, starts the timer, then runs the
-    // creation handler. Nothing is shown.
+    // Builds the window and its lists, starts the timer, runs the creation
+    // handler, then paints the first reading at once. Nothing is shown.
     explicit MainForm(Boxes& boxes);
     ~MainForm() override;
 
@@ -39,7 +38,7 @@ public:
     bool HasControls() const noexcept { return button_ != nullptr; }
     ComboBox& List(ListId id) { return *lists_[id]; }
     QPushButton& AboutButton() { return *button_; }
-    OverlayScreen& Overlay() { return screen_; }
+    OverlayScreen& Overlay() { return tick_->Screen(); }
     // The running timer's interval in milliseconds; -1 while it is stopped.
     int TickInterval() const { return tick_->Interval(); }
     int Ticks() const noexcept { return tick_->Ticks(); }
@@ -62,11 +61,12 @@ private:
                                 ListModel(Row(ListId::TextColour)), ListModel(Row(ListId::Interval))}};
     PerList<ComboBox*> lists_{};  // their views
     QPushButton* button_ = nullptr;
-    OverlayScreen screen_;
     std::unique_ptr<WindowCore> core_;
-    // The timer and the tick, on a thread of their own; made before the core,
-    // whose timer they are, and gone before it, whose services they use.
-    std::unique_ptr<ThreadedTick> tick_;
+    // The timer and the tick, on a thread of their own: made before the core,
+    // whose timer they are. Their ticks end first, at the close and in the
+    // destructor, before the controls and the core go; the loop goes after
+    // them, before the lists it observes.
+    std::unique_ptr<TickLoop> tick_;
 
     bool placed_ = false;
 };

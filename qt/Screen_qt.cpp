@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include <cmath>
+#include <utility>
 
 #include "base/Exceptions.h"
 #include "qt/QtColour_qt.h"
@@ -23,12 +24,13 @@ double PrimaryDpi()
     return screen ? screen->logicalDotsPerInchY() * screen->devicePixelRatio() : 96.0;
 }
 
-}  // namespace
-
+// The em height in pixels of the overlay's 10 points at this resolution.
 std::int32_t OverlayPixelSize(double dpi) noexcept
 {
     return static_cast<std::int32_t>(std::lround(kOverlayPoints * dpi / 72.0));
 }
+
+}  // namespace
 
 Colour DesktopColour(SystemColourId id)
 {
@@ -59,24 +61,22 @@ ScreenFacts CurrentScreenFacts()
 // the font's cells, joins the tick's frame.
 class OverlaySurface final : public ScreenSurface {
 public:
-    OverlaySurface(OverlayScreen& screen, const ScreenFacts& facts) : screen_(screen), facts_(facts) {}
+    explicit OverlaySurface(OverlayScreen& screen) : screen_(screen) {}
 
-    std::int32_t ScreenWidth() const override { return facts_.width; }
+    std::int32_t ScreenWidth() const override { return screen_.facts_.width; }
     std::int32_t TextWidth(std::string_view text) const override { return screen_.glyphs_.TextWidth(text); }
 
     void PaintText(std::int32_t x, std::int32_t y, std::string_view text, Colour textRgb, Colour backRgb) override
     {
-        OverlayBox box;
-        box.rect = {facts_.left + x, facts_.top + y, TextWidth(text), screen_.glyphs_.CellHeight()};
-        box.text = std::string(text);
-        box.textRgb = textRgb;
-        box.backRgb = backRgb;
-        screen_.pending_.Add(std::move(box));
+        const ScreenFacts& at = screen_.facts_;
+        screen_.pending_.Add({{at.left + x, at.top + y, TextWidth(text), screen_.glyphs_.CellHeight()},
+                              std::string(text),
+                              textRgb,
+                              backRgb});
     }
 
 private:
     OverlayScreen& screen_;
-    ScreenFacts facts_;
 };
 
 OverlayScreen::OverlayScreen() : OverlayScreen(PrimaryDpi(), std::string()) {}
@@ -86,78 +86,59 @@ OverlayScreen::OverlayScreen(double dpi, std::string display)
 {
 }
 
-OverlayScreen::~OverlayScreen() = default;
-
-void OverlayScreen::SetFacts(const ScreenFacts& facts)
-{
-    const std::lock_guard lock(factsMutex_);
-    facts_ = facts;
-}
-
 std::unique_ptr<ScreenSurface> OverlayScreen::Acquire()
 {
-    ScreenFacts facts;
-    {
-        const std::lock_guard lock(factsMutex_);
-        facts = facts_;
-    }
-    if (!facts.available)
+    if (!facts_.available)
         throw InvalidOperation(kCanvasNoDrawing);
-    return std::make_unique<OverlaySurface>(*this, facts);
+    return std::make_unique<OverlaySurface>(*this);
 }
 
 Colour OverlayScreen::SystemColourValue(SystemColourId id) const
 {
-    const std::lock_guard lock(factsMutex_);
     return id == SystemColourId::Desktop ? facts_.desktop : facts_.windowText;
 }
 
 OverlayFrame OverlayScreen::Shown() const
 {
     const std::lock_guard lock(shownMutex_);
-    return shown_;
+    return shown_.value_or(OverlayFrame{});
+}
+
+void OverlayScreen::Forget()
+{
+    const std::lock_guard lock(shownMutex_);
+    shown_.reset();
+    sent_.reset();
 }
 
 bool OverlayScreen::Take(XcbOverlay::Delivery delivery)
 {
-    switch (delivery) {
-    case XcbOverlay::Delivery::Nothing:
-    case XcbOverlay::Delivery::Waiting: return true;
-    case XcbOverlay::Delivery::Done: {
+    if (delivery == XcbOverlay::Delivery::Failed) {
+        Forget();  // what the screen shows is not known any more: the next frame is drawn
+        return false;
+    }
+    if (delivery == XcbOverlay::Delivery::Done) {
         const std::lock_guard lock(shownMutex_);
-        shown_ = std::move(sent_);
-        shownValid_ = true;
-        sentValid_ = false;
+        shown_ = std::exchange(sent_, std::nullopt);
         ++draws_;
-        return true;
     }
-    case XcbOverlay::Delivery::Failed: break;
-    }
-    // What the screen shows is not known any more: the next frame is drawn.
-    shownValid_ = sentValid_ = false;
-    return false;
+    return true;
 }
 
 void OverlayScreen::EndTick()
 {
-    bool delivered = true;
+    const bool delivered = !x_ || Take(x_->Delivered());
     try {
-        if (x_)
-            delivered = Take(x_->Delivered());
         // What the screen shows once the frame on its way got there.
-        const OverlayFrame* target = sentValid_ ? &sent_ : shownValid_ ? &shown_ : nullptr;
-        const bool changed = !pending_.Empty() && (target == nullptr || !(pending_ == *target));
-        if (changed) {
+        const std::optional<OverlayFrame>& target = sent_ ? sent_ : shown_;
+        if (!pending_.Empty() && (!target || !(pending_ == *target))) {
             if (!x_)
                 x_ = XcbOverlay::Open(display_);
-            if (!x_)
-                throw InvalidOperation(kCanvasNoDrawing);
             ComposeFrame(pending_, glyphs_, image_);
-            sentValid_ = false;
+            sent_.reset();
             x_->Show(image_, pending_);
             sent_ = pending_;
-            sentValid_ = true;
-        } else if (target != nullptr) {
+        } else if (target) {
             x_->Raise();  // nothing new: the overlay only comes back on top
         }
     } catch (...) {
@@ -165,7 +146,7 @@ void OverlayScreen::EndTick()
         // window it had goes with it.
         if (x_ && x_->Broken()) {
             x_.reset();
-            shownValid_ = sentValid_ = false;
+            Forget();
         }
         throw;
     }
@@ -175,7 +156,7 @@ void OverlayScreen::EndTick()
 
 void OverlayScreen::Settle()
 {
-    if (x_ && !Take(x_->AwaitDelivery()))
+    if (x_ && !Take(x_->Delivered(true)))
         throw InvalidOperation(kCanvasNoDrawing);
 }
 

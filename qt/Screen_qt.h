@@ -9,14 +9,14 @@
 // text, painter or event loop takes part: the tick's thread does it all.
 //
 // Threads: made on the window's thread, which alone reads the screen's
-// width and the desktop's colours off Qt and hands them in (SetFacts); from
-// then on only the thread that ticks (or, in a program of one thread, that
-// one) acquires, paints and ends ticks.
+// width and the desktop's colours off Qt (CurrentScreenFacts); from then on
+// only the thread that ticks hands them in, acquires, paints and ends ticks.
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "overlay/Screen.h"
@@ -35,8 +35,6 @@ struct ScreenFacts {
     // The RGB values of the scheme's colours a tick asks for.
     Colour desktop = 0;
     Colour windowText = 0;
-
-    bool operator==(const ScreenFacts&) const = default;
 };
 
 // The colour that stands for a system colour: the desktop has no colour
@@ -46,8 +44,6 @@ Colour DesktopColour(SystemColourId id);
 // The primary screen's place and width and the system colours. On the
 // window's thread.
 ScreenFacts CurrentScreenFacts();
-// The em height in pixels of the overlay's 10 points at this resolution.
-std::int32_t OverlayPixelSize(double dpi) noexcept;
 
 class OverlayScreen final : public Screen {
 public:
@@ -55,12 +51,8 @@ public:
     OverlayScreen();
     // At this resolution, on this X display (empty: $DISPLAY).
     OverlayScreen(double dpi, std::string display);
-    ~OverlayScreen() override;
-    OverlayScreen(const OverlayScreen&) = delete;
-    OverlayScreen& operator=(const OverlayScreen&) = delete;
 
-    // Any thread.
-    void SetFacts(const ScreenFacts& facts);
+    void SetFacts(const ScreenFacts& facts) { facts_ = facts; }
 
     std::unique_ptr<ScreenSurface> Acquire() override;
     Colour SystemColourValue(SystemColourId id) const override;
@@ -68,9 +60,11 @@ public:
     // A tick's paint steps collect between these. The end shows them: a
     // frame unlike what the screen shows (or is about to) is sent to the X
     // server, and counts as shown once the server has answered for it, which
-    // a later tick hears without waiting. A frame that did not reach the
-    // screen is drawn again at the next tick, and that tick throws
-    // InvalidOperation; so does one that cannot reach the server at all.
+    // a later tick hears without waiting; a frame sent while the one before
+    // is still on its way takes its place, and only the later one counts. A
+    // frame that did not reach the screen is drawn again at the next tick,
+    // and that tick throws InvalidOperation; so does one that cannot reach
+    // the server at all.
     void BeginTick() noexcept { pending_.Clear(); }
     void EndTick();
     // Waits until the server has answered for the frame sent last (for one
@@ -78,11 +72,11 @@ public:
     // EndTick does.
     void Settle();
 
-    // What reached the screen last, and how many frames were drawn (for
-    // checks, from any thread).
+    // What reached the screen last, and how many frames did (for checks,
+    // from any thread).
     OverlayFrame Shown() const;
     int Draws() const noexcept { return draws_.load(); }
-    // The window, 0 until the first frame was shown.
+    // The window, 0 until the first frame was sent.
     std::uint32_t WindowId() const noexcept { return x_ ? x_->WindowId() : 0; }
     GlyphCache& Glyphs() noexcept { return glyphs_; }
 
@@ -91,19 +85,19 @@ private:
     // Takes in what the server said of the frame sent last; false when it
     // failed to reach the screen.
     bool Take(XcbOverlay::Delivery delivery);
+    void Forget();
 
     std::string display_;
     GlyphCache glyphs_;
-    mutable std::mutex factsMutex_;
-    ScreenFacts facts_;  // guarded by factsMutex_
+    ScreenFacts facts_;
     OverlayFrame pending_;
     mutable std::mutex shownMutex_;
-    OverlayFrame shown_;  // written under shownMutex_, on the drawing thread
-    bool shownValid_ = false;
-    OverlayFrame sent_;  // on its way to the screen
-    bool sentValid_ = false;
+    std::optional<OverlayFrame> shown_;  // written under shownMutex_, on the drawing thread
+    std::optional<OverlayFrame> sent_;   // on its way to the screen
     std::atomic<int> draws_{0};
-    FrameImage image_;  // kept, so that a changed tick allocates nothing
+    // Kept, so that its pixels' storage serves every changed tick; a changed
+    // tick still allocates (the frames' copies, the requests' rows).
+    FrameImage image_;
     std::unique_ptr<XcbOverlay> x_;
 };
 

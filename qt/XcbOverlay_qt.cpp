@@ -58,16 +58,16 @@ std::unique_ptr<XcbOverlay> XcbOverlay::Open(const std::string& display)
     XcbConnection connection(xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber));
     xcb_connection_t* c = connection.get();
     if (xcb_connection_has_error(c))
-        return nullptr;
+        throw InvalidOperation(kCanvasNoDrawing);
     const xcb_setup_t* setup = xcb_get_setup(c);
     auto it = xcb_setup_roots_iterator(setup);
     for (int i = 0; i < screenNumber && it.rem; ++i)
         xcb_screen_next(&it);
     if (!it.rem || !TakesRgb32(setup, it.data))
-        return nullptr;
+        throw InvalidOperation(kCanvasNoDrawing);
     const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &xcb_shape_id);
     if (shape == nullptr || !shape->present)
-        return nullptr;
+        throw InvalidOperation(kCanvasNoDrawing);
     return std::make_unique<XcbOverlay>(std::move(connection), it.data->root, it.data->root_depth,
                                         it.data->root_visual);
 }
@@ -132,9 +132,9 @@ void XcbOverlay::Show(const FrameImage& image, const OverlayFrame& frame)
 {
     xcb_connection_t* c = connection_.get();
     const OverlayRect b = frame.Bounds();
-    if (b.Empty() || image.width != b.width || image.height != b.height || b.width > 0x7FFF || b.height > 0x7FFF)
+    if (Broken() || b.Empty() || image.width != b.width || image.height != b.height || b.width > 0x7FFF ||
+        b.height > 0x7FFF)
         throw InvalidOperation(kCanvasNoDrawing);
-    ThrowIfBroken();
     if (window_ == 0)
         Create(b);
 
@@ -172,47 +172,30 @@ void XcbOverlay::Show(const FrameImage& image, const OverlayFrame& frame)
         mapped_ = true;
     }
     // Paints the new background now; a mapping paints it anyway. The answer
-    // to the request after it says the server has taken them all.
+    // to the request after it says the server has taken them all. The one
+    // the frame before still waits for tells nothing any more: unclaimed,
+    // libxcb would keep it for the life of the connection.
     xcb_clear_area(c, 0, window_, 0, 0, 0, 0);
+    if (inFlight_)
+        xcb_discard_reply(c, sync_);
     sync_ = xcb_get_input_focus(c).sequence;
     inFlight_ = true;
     if (xcb_flush(c) <= 0)
         throw InvalidOperation(kCanvasNoDrawing);
 }
 
-bool XcbOverlay::Broken() const noexcept { return xcb_connection_has_error(connection_.get()) != 0; }
-
-void XcbOverlay::ThrowIfBroken() const
-{
-    if (Broken())
-        throw InvalidOperation(kCanvasNoDrawing);
-}
-
-XcbOverlay::Delivery XcbOverlay::Delivered()
+XcbOverlay::Delivery XcbOverlay::Delivered(bool wait)
 {
     if (!inFlight_)
-        return Delivery::Nothing;
+        return Delivery::Pending;
     void* reply = nullptr;
     xcb_generic_error_t* error = nullptr;
-    if (!xcb_poll_for_reply(connection_.get(), sync_, &reply, &error))
-        return Broken() ? Delivery::Failed : Delivery::Waiting;
+    if (wait)
+        reply = xcb_wait_for_reply(connection_.get(), sync_, &error);
+    else if (!xcb_poll_for_reply(connection_.get(), sync_, &reply, &error))
+        return Broken() ? Delivery::Failed : Delivery::Pending;
     const XcbReply<void> answered(reply);
     const XcbReply<xcb_generic_error_t> refused(error);
-    return Outcome();
-}
-
-XcbOverlay::Delivery XcbOverlay::AwaitDelivery()
-{
-    if (!inFlight_)
-        return Delivery::Nothing;
-    xcb_generic_error_t* error = nullptr;
-    const XcbReply<void> answered(xcb_wait_for_reply(connection_.get(), sync_, &error));
-    const XcbReply<xcb_generic_error_t> refused(error);
-    return Outcome();
-}
-
-XcbOverlay::Delivery XcbOverlay::Outcome()
-{
     inFlight_ = false;
     // The window asks for no events, so whatever waits before the answer is
     // a request that failed (a pixmap the server had no room for).

@@ -10,6 +10,7 @@ packages=(
   wine wine64 fonts-wine xvfb x11-apps imagemagick
   openbox xdotool x11-utils conky-std
   procps util-linux e2fsprogs  # pgrep, setpriv and chattr for scripts/killloop-wine.sh
+  bindfs  # a FUSE mount whose daemon the Linux suite stops: a drive that does not answer
   fonts-lato  # its "Lato Black" stands in for "Arial Black" in the end-to-end prefix
   qt6-base-dev libgl-dev libxcb1-dev libxcb-shape0-dev libfreetype-dev libfontconfig-dev dpkg-dev
   lintian desktop-file-utils appstream man-db  # the package checks (scripts/package.sh)

@@ -108,7 +108,7 @@ step "window tests and start-tick-choose-close runs with a session bus and witho
 CXX=clang++ CC=clang cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DMARLUNE_TSAN=ON -DMARLUNE_BENCH=OFF $werror >/dev/null
 cmake --build build/tsan -j"$jobs"
 export TSAN_OPTIONS="suppressions=$root/tests/tsan/suppressions.txt log_path=$reports/race exitcode=66"
-ctest_suite tsan build/tsan -R 'Qt\.|TickThread|TickClock|tsan_'
+ctest_suite tsan build/tsan -R 'Qt\.|tsan_'
 # With a session bus, as on a desktop, Qt talks to it from a thread of its
 # own; without one (an X session with no bus, ssh -X) that thread never
 # connects. Users run both.

@@ -104,8 +104,6 @@ void MainForm::Create()
 
     PlatformServices services{MakePlatformSpaceQuery(), MakePlatformFileSystem(), MakePlatformRegionalSettings(),
                               PlatformSettingsPath()};
-    drives_ = services.drives.get();  // the core keeps them where they are
-    regional_ = services.regional.get();
     TimerDevice& device = *this;
     MessageDialog& messages = *this;
     core_ = std::make_unique<WindowCore>(
@@ -116,6 +114,10 @@ void MainForm::Create()
 
     core_->Guarded([this] { core_->Window().OnCreate(); });
     lists_[ListId::Drive].FitDropDown(kMaxDropDownRows);
+    // The first reading as soon as there are settings to paint it by, not
+    // one interval after the start.
+    if (core_->Ticking())
+        Tick();
 }
 
 void MainForm::BuildControls(int dpi)
@@ -188,14 +190,14 @@ void MainForm::BuildControls(int dpi)
 
 void MainForm::Tick()
 {
-    auto list = [this](ListId id) -> const ComboBox& { return lists_[id]; };
-    tickErrors_.Run(
-        [&] {
-            RunTick(ReadTickInputs(list(ListId::Drive), list(ListId::Unit), list(ListId::UsedOrFree),
-                                   list(ListId::Background), list(ListId::TextColour)),
-                    painter_, *drives_, *regional_);
-        },
-        TickErrorGate::Report([this](std::exception_ptr error) { app_.ShowException(error); }));
+    try {
+        RunTick(ReadTickInputs(lists_[ListId::Drive], lists_[ListId::Unit], lists_[ListId::UsedOrFree],
+                               lists_[ListId::Background], lists_[ListId::TextColour]),
+                painter_, core_->Drives(), core_->Regional());
+    } catch (...) {
+        if (const TickErrorGate::Open open = tickErrors_.Enter())
+            app_.ShowException(std::current_exception());
+    }
 }
 
 void MainForm::Start(std::uint32_t intervalMs)

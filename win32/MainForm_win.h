@@ -3,12 +3,12 @@
 // timer, and the wiring of every event to its handler, each guarded so an
 // error shows in the error box and the program goes on.
 //
-// What happens at a tick: WM_TIMER reaches HandleMessage on the window's
-// thread (also while a message or error box runs its own loop), and Tick runs
-// the core's tick rules (app/TickRules: erase, then reading) over the lists
-// with the painter here, which remembers the last reading's length and width,
-// against the screen here. An error that escapes passes the one tick error
-// gate (app/TickErrorGate), which lets one tick error box be open at a time.
+// What happens at a tick is Tick: once right after the creation handler, for
+// the first reading, then at each WM_TIMER on the window's thread (also while
+// a box runs its own loop). It runs the core's tick rules (app/TickRules:
+// erase, then reading) over the lists with the painter here, which remembers
+// the last reading's length and width, against the screen here. An error
+// passes the one tick error gate (app/TickErrorGate): one box at a time.
 
 #include <windows.h>
 
@@ -64,9 +64,6 @@ private:
     ReadingPainter painter_{screen_};
     TickErrorGate tickErrors_;
     std::unique_ptr<WindowCore> core_;
-    // What a tick reads besides the lists: the core owns them.
-    const SpaceQuery* drives_ = nullptr;
-    const RegionalSettings* regional_ = nullptr;
 
     HWND lastFocus_ = nullptr;
 };

@@ -52,11 +52,14 @@ TEST_F(E2E, UnwritableSettingsFileShowsFileAccessDeniedAndRunsOn) {
   EXPECT_TRUE(WaitUntil([&] { return !FindBox(m.pid()); }, 3s));
   EXPECT_TRUE(m.running());
   EXPECT_TRUE(m.form() && IsWindow(m.form()));
-  // The load never set an interval, so the timer keeps the 10 s of the
-  // window's description: no reading for a while, then one.
+  // The first reading once the box is closed. The load never set an
+  // interval, so the timer keeps the 10 s of the window's description: once
+  // that reading is wiped, none for a while, then one.
+  EXPECT_TRUE(WaitForOverlay(RGB(255, 255, 255), GetSysColor(COLOR_WINDOWTEXT), 3s)) << "no first reading";
+  WipeOverlayArea();
   Sleep(2000);
-  EXPECT_FALSE(OverlayShows(RGB(255, 255, 255), GetSysColor(COLOR_WINDOWTEXT))) << "painted before 10 s";
-  EXPECT_TRUE(WaitForOverlay(RGB(255, 255, 255), GetSysColor(COLOR_WINDOWTEXT), 15s)) << "never painted";
+  EXPECT_FALSE(OverlayShows(RGB(255, 255, 255), GetSysColor(COLOR_WINDOWTEXT))) << "painted again before 10 s";
+  EXPECT_TRUE(WaitForOverlay(RGB(255, 255, 255), GetSysColor(COLOR_WINDOWTEXT), 15s)) << "never painted again";
   EXPECT_FALSE(FindBox(m.pid()));
 }
 

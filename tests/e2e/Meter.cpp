@@ -3,6 +3,7 @@
 //   marlune_meter soak  [--ticks N] [--seconds S] [--every S]
 //   marlune_meter bench [--seconds S] [--rounds R]
 //   marlune_meter choose [--list ID]
+//   marlune_meter first [--runs N] [--interval MS]
 //
 // soak:  interval 1 ms from the settings file; runs until N ticks (100000) have
 //        passed at the rate the system's timer gives, or S seconds; prints
@@ -13,6 +14,11 @@
 //        takes them, alternates the list (UnitList) between its first two
 //        entries as a list tells its window of a choice, so that every
 //        choice is a save; until the program is gone.
+// first: for scripts/first-reading.sh: Marlune.exe started N times (7) on
+//        settings of its own at the interval (1000 ms), each time in a clean
+//        corner, and the milliseconds from its start until its reading's box
+//        shows at the overlay position, looked at as fast as the screen
+//        answers; each run, then the min, median and max.
 // bench: interval 100 ms; CPU time per tick of Marlune.exe and of the three
 //        reference programs, each ticking alone for S seconds (6) in each of
 //        R rounds (5): the paint-only one (the two paint steps alone), the
@@ -313,6 +319,63 @@ int Bench(int argc, char** argv) {
   return 0;
 }
 
+int First(int argc, char** argv) {
+  const int runs = std::max(1, std::atoi(Arg(argc, argv, "--runs", "7")));
+  const char* interval = Arg(argc, argv, "--interval", "1000");
+  const COLORREF navy = RGB(0, 0, 128);
+  std::vector<double> figures;
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  for (int run = 1; run <= runs; ++run) {
+    RemoveSettings();
+    auto lines = DefaultLines();
+    lines[3] = "Navy";
+    lines[5] = interval;
+    WriteBytes(kSettingsPath, SettingsText(lines));
+    WipeOverlayArea();
+    if (Pixel(OverlayX(), kOverlayY) == navy) {
+      std::printf("FAIL: the overlay position is not clean before run %d\n", run);
+      return 2;
+    }
+    // The box is painted whole in one call: its first pixel is the reading's.
+    const std::wstring exe = ProgramPath();
+    std::wstring cmd = L"\"" + exe + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    LARGE_INTEGER t0, t1;
+    QueryPerformanceCounter(&t0);
+    if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, L"C:\\e2e", &si, &pi)) {
+      std::printf("FAIL: cannot start %ls: error %lu\n", exe.c_str(), GetLastError());
+      return 2;
+    }
+    double ms = -1;
+    do {
+      QueryPerformanceCounter(&t1);
+      if (Pixel(OverlayX(), kOverlayY) == navy) {
+        ms = static_cast<double>(t1.QuadPart - t0.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+        break;
+      }
+    } while (t1.QuadPart - t0.QuadPart < 10 * frequency.QuadPart);
+    TerminateProcess(pi.hProcess, 0);
+    WaitForSingleObject(pi.hProcess, 5000);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    if (ms < 0) {
+      std::printf("run %d: no reading within 10 s\n", run);
+      continue;
+    }
+    std::printf("run %d: %.0f ms\n", run, ms);
+    figures.push_back(ms);
+  }
+  RemoveSettings();
+  if (figures.empty()) return 1;
+  std::printf("start to first reading (Wine, interval %s ms, %d runs): min %.0f ms, median %.0f ms, max %.0f ms\n",
+              interval, static_cast<int>(figures.size()), *std::min_element(figures.begin(), figures.end()),
+              Median(figures), *std::max_element(figures.begin(), figures.end()));
+  return 0;
+}
+
 }  // namespace
 
 int Choose(int argc, char** argv) {
@@ -344,8 +407,9 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "choose") == 0) return Choose(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "soak") == 0) return Soak(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "bench") == 0) return Bench(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "first") == 0) return First(argc, argv);
   std::fprintf(stderr,
                "usage: marlune_meter soak [--ticks N] [--seconds S] [--every S] | bench [--seconds S] [--rounds R] | "
-               "choose [--list ID]\n");
+               "choose [--list ID] | first [--runs N] [--interval MS]\n");
   return 2;
 }

@@ -59,6 +59,30 @@ TEST_F(E2E, DefaultFileAtTheNextStartSelectsItsEntriesAndIsNotWritten) {
   EXPECT_TRUE(SameTime(LastWriteTime(kSettingsPath), before));
 }
 
+// At 1000 ms a first tick that waited for the interval would show a second
+// after the start at the earliest. A start slowed down by a busy machine goes
+// again, and says so.
+TEST_F(E2E, TheFirstReadingShowsAtOnceNotAnIntervalAfterTheStart) {
+  WriteSettings(With(With(DefaultLines(), 4, "Navy"), 6, "1000"));
+  ULONGLONG ms = 0;
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    if (attempt > 1) {
+      std::printf("[  RETRY   ] the first reading showed %llu ms after the start; attempt %d\n", ms, attempt);
+      Stop();
+      WipeOverlayArea();
+    }
+    ASSERT_NE(Pixel(OverlayX(), kOverlayY), RGB(0, 0, 128)) << "the overlay position is not clean";
+    const ULONGLONG t0 = GetTickCount64();
+    running_ = std::make_unique<Marlune>();
+    ASSERT_TRUE(running_->started());
+    // The reading's box is painted whole in one call.
+    WaitUntil([] { return Pixel(OverlayX(), kOverlayY) == RGB(0, 0, 128); }, 5s);
+    ms = GetTickCount64() - t0;
+    if (ms < 1000) break;
+  }
+  EXPECT_LT(ms, 1000u) << "at an interval of 1000 ms";
+}
+
 TEST_F(E2E, StartsAsMinimizedTaskbarEntryWithHiddenTopmostWindow) {
   Marlune& m = Start();
   ASSERT_TRUE(m.form());

@@ -92,6 +92,36 @@ def Start_FirstStartSelectsTheDefaultEntries(c):
 
 
 @test
+def Start_TheFirstReadingShowsAtOnceNotAnIntervalAfterTheStart(c):
+    # At 1000 ms a first tick that waited for the interval would show a
+    # second after the start at the earliest; without the wait, a start
+    # takes a few tens of milliseconds. Read off the X server as fast as it
+    # answers; a start slowed down by a busy machine goes again, counted.
+    c.write_drives("C: /\n")
+    c.write_settings(settings(drive=b"C:", interval=b"1000"))
+    screen = xsession.ScreenPixels(c.x.display)
+    # From the overlay position to the edge and left of it, for a reading too
+    # wide to fit; the root is black.
+    corner = (c.x.width - 200, OVERLAY_TOP, 200, 24)
+    try:
+        for attempt in range(3):
+            if attempt:
+                c.suite.retry(c.name, f"the first reading showed {seconds:.2f} s after the start")
+                m.stop()
+            c.require(xsession.wait_until(lambda: not screen.any_but(*corner), 5), "the corner is not black")
+            t0 = time.monotonic()
+            m = c.start()
+            while time.monotonic() - t0 < 5 and not screen.any_but(*corner):
+                pass
+            seconds = time.monotonic() - t0
+            if seconds < 1.0:
+                break
+        c.expect(seconds < 1.0, f"the first reading showed {seconds:.2f} s after the start, at 1000 ms")
+    finally:
+        screen.close()
+
+
+@test
 def Start_FirstRestoreCentresOnTopLaterRestoresKeepThePlace(c):
     c.write_settings(settings(drive=b"C:"))
     m = c.start()

@@ -1,5 +1,6 @@
 """End-to-end cases of odd environments: configuration folders that are not
-there or not absolute, no HOME, no display, and the signals of a logout.
+there or not absolute, no HOME, no display, the signals of a logout, and a
+close while a tick waits on a drive that does not answer.
 Each case has its timeouts: a hang fails it, it never holds the suite. They
 register with the runner as this module loads, and take its Case (one X
 server and one folder each)."""
@@ -7,6 +8,7 @@ server and one folder each)."""
 import os
 import pwd
 import random
+import shutil
 import signal
 import stat
 import subprocess
@@ -254,3 +256,90 @@ def Environment_ClosedStandardDescriptorsTheReadingTicksChoicesAreSavedNothingLa
              f"the choice was not saved: {c.settings()!r}")
     c.expect(os.listdir(c.runtime) == [], f"the runtime folder holds {os.listdir(c.runtime)}")
     c.expect(folder_names(c) == ["Marlune.log", "drives"], f"the settings folder holds {folder_names(c)}")
+
+
+class HungDrive:
+    """A FUSE mount of a folder of the case (bindfs, in the foreground so that
+    its process is ours) that answers until its daemon is stopped, and then
+    holds every request, as a network mount does whose server went away."""
+
+    def __init__(self, c):
+        if not os.path.exists("/dev/fuse"):
+            raise runner.Skip("no /dev/fuse: this machine makes no FUSE mounts")
+        c.require(shutil.which("bindfs") is not None, "bindfs is missing (run scripts/setup.sh)")
+        self.source, self.mount = os.path.join(c.dir, "hung-source"), os.path.join(c.dir, "hung")
+        os.makedirs(self.source, exist_ok=True)
+        os.makedirs(self.mount, exist_ok=True)
+        self.proc = subprocess.Popen(["bindfs", "-f", self.source, self.mount], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.PIPE)
+        if not xsession.wait_until(lambda: os.path.ismount(self.mount), 5):
+            why = self.proc.stderr.read1().decode(errors="replace").strip() if self.proc.poll() is not None else ""
+            self.close()
+            c.require(False, f"bindfs did not mount: {why or 'no mount after 5 s'}")
+
+    def hang(self):
+        os.kill(self.proc.pid, signal.SIGSTOP)
+
+    def close(self):
+        os.kill(self.proc.pid, signal.SIGCONT)
+        subprocess.run(["umount", self.mount], capture_output=True)
+        if os.path.ismount(self.mount):
+            subprocess.run(["umount", "-l", self.mount], capture_output=True)
+        xsession.stop(self.proc)
+
+
+def held_by_fuse(pid):
+    """Whether a thread of the process waits for a FUSE daemon's answer."""
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except FileNotFoundError:
+        return False
+    for tid in tasks:
+        try:
+            with open(f"/proc/{pid}/task/{tid}/wchan") as f:
+                if f.read().strip() == "request_wait_answer":
+                    return True
+        except OSError:
+            pass
+    return False
+
+
+@test
+def Environment_CloseAndTermEndWithinASecondWhileATickWaitsOnADriveThatDoesNotAnswer(c):
+    # The window stays the user's meanwhile: a choice made while the tick
+    # waits is saved, and neither ending loses it.
+    for how in ("close", "SIGTERM"):
+        drive = HungDrive(c)
+        m = None
+        try:
+            c.write_drives(f"C: /\nD: {drive.mount}\n")
+            c.write_settings(runner.settings(**dict(START, drive=b"D:", interval=b"100")))
+            m = c.start()
+            c.require(m.overlay() is not None, f"{how}: no reading while the drive answered")
+            drive.hang()
+            c.require(xsession.wait_until(lambda: held_by_fuse(m.pid), 5), f"{how}: no tick waits on the drive")
+            choose(c, m)
+            chosen = settings_text(**dict(CHOSEN, drive=b"D:", interval=b"100"))
+            c.require(xsession.wait_until(lambda: c.settings() == chosen, 3),
+                      f"{how}: a choice while the tick waited was not saved: {c.settings()!r}")
+            if how == "close":
+                c.x.xdotool("windowactivate", "--sync", m.main_window())
+            t0 = time.monotonic()
+            if how == "close":
+                c.x.xdotool("key", "--clearmodifiers", "alt+F4")
+            else:
+                m.proc.send_signal(signal.SIGTERM)
+            try:
+                code = m.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                code = None
+            seconds = time.monotonic() - t0
+            c.expect(code is not None and seconds <= 1.0,
+                     f"{how}: " + (f"ended after {seconds:.2f} s" if code is not None else "still running 5 s after"))
+            c.expect(code in (None, 0), f"{how}: exit code {code}")
+            c.expect(c.settings() == chosen, f"{how}: the settings file holds {c.settings()!r}")
+        finally:
+            if m is not None and m.proc.poll() is None:
+                m.proc.kill()  # a thread that waits on FUSE still dies of this
+                m.proc.wait()
+            drive.close()

@@ -1,6 +1,8 @@
 """A private X server with a window manager, and what the Linux end-to-end
 suite and the benchmark read of processes and pixels. Standard library only."""
 
+import ctypes
+import ctypes.util
 import os
 import select
 import shutil
@@ -129,6 +131,52 @@ class XSession:
         data = subprocess.run(["import", "-silent", "-window", "root", "-depth", "8", "ppm:-"], env=self.env, capture_output=True,
                               timeout=20).stdout
         return Image.from_ppm(data, x, y, w, h)
+
+
+class _ScreenIterator(ctypes.Structure):
+    _fields_ = [("data", ctypes.POINTER(ctypes.c_uint32)), ("rem", ctypes.c_int), ("index", ctypes.c_int)]
+
+
+class ScreenPixels:
+    """The X server's own pixels of a rectangle of the screen, through libxcb: one
+    round trip a look, where a screenshot tool takes tens of milliseconds."""
+
+    def __init__(self, display):
+        self.xcb = ctypes.CDLL(ctypes.util.find_library("xcb") or "libxcb.so.1")
+        self.libc = ctypes.CDLL(None)
+        self.xcb.xcb_connect.restype = ctypes.c_void_p
+        self.xcb.xcb_connect.argtypes = [ctypes.c_char_p, ctypes.c_void_p]
+        self.xcb.xcb_get_setup.restype = ctypes.c_void_p
+        self.xcb.xcb_get_setup.argtypes = [ctypes.c_void_p]
+        self.xcb.xcb_setup_roots_iterator.restype = _ScreenIterator
+        self.xcb.xcb_setup_roots_iterator.argtypes = [ctypes.c_void_p]
+        self.xcb.xcb_get_image.restype = ctypes.c_uint
+        self.xcb.xcb_get_image.argtypes = [ctypes.c_void_p, ctypes.c_uint8, ctypes.c_uint32, ctypes.c_int16,
+                                           ctypes.c_int16, ctypes.c_uint16, ctypes.c_uint16, ctypes.c_uint32]
+        self.xcb.xcb_get_image_reply.restype = ctypes.c_void_p
+        self.xcb.xcb_get_image_reply.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_void_p]
+        self.xcb.xcb_get_image_data.restype = ctypes.POINTER(ctypes.c_uint8)
+        self.xcb.xcb_get_image_data.argtypes = [ctypes.c_void_p]
+        self.xcb.xcb_get_image_data_length.argtypes = [ctypes.c_void_p]
+        self.xcb.xcb_disconnect.argtypes = [ctypes.c_void_p]
+        self.libc.free.argtypes = [ctypes.c_void_p]
+        self.c = self.xcb.xcb_connect(display.encode(), None)
+        self.root = self.xcb.xcb_setup_roots_iterator(self.xcb.xcb_get_setup(self.c)).data[0]
+
+    def close(self):
+        self.xcb.xcb_disconnect(self.c)
+
+    def any_but(self, x, y, w, h, colour=0):
+        """Whether a pixel of the rectangle (32-bit, 0x00RRGGBB) is not of the colour."""
+        reply = self.xcb.xcb_get_image_reply(self.c, self.xcb.xcb_get_image(self.c, 2, self.root, x, y, w, h,
+                                                                            0xFFFFFFFF), None)
+        if not reply:
+            raise RuntimeError("the X server did not answer")
+        try:
+            data = ctypes.string_at(self.xcb.xcb_get_image_data(reply), self.xcb.xcb_get_image_data_length(reply))
+        finally:
+            self.libc.free(reply)
+        return any(int.from_bytes(data[i:i + 3], "little") != colour for i in range(0, len(data), 4))
 
 
 def wait_until(cond, seconds, step=0.05):

@@ -1,5 +1,6 @@
 // The message box and the error box as the user meets them: opened by the
-// real button or a real failure, looked at and closed from a timer.
+// real button or a real failure, looked at and closed from a timer. A tick
+// that fails shows one box at a time, and the ticks go on meanwhile.
 #include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -15,6 +16,7 @@
 #include <stdexcept>
 
 #include "app/AppRules.h"
+#include "base/UniqueResource.h"
 #include "qt/QtText_qt.h"
 #include "tests/qt/Fixture.h"
 
@@ -61,6 +63,7 @@ private slots:
     void failedSaveIsReported();
     void escapedErrorShowsTheErrorBox();
     void startAtLoginItemShowsTheEntryAndTurnsItOnAndOff();
+    void failingTicksShowOneBoxAtATimeAndTickingGoesOn();
 };
 
 void BoxesTest::aboutShowsTheMessageBox()
@@ -167,6 +170,44 @@ void BoxesTest::startAtLoginItemShowsTheEntryAndTurnsItOnAndOff()
     item = ChooseStartAtLogin(&f.Form().AboutButton());
     QVERIFY(item.checked);
     QVERIFY(!QFile::exists(entry));
+}
+
+void BoxesTest::failingTicksShowOneBoxAtATimeAndTickingGoesOn()
+{
+    // No X server for the overlay to reach: every tick fails.
+    const QByteArray display = qgetenv("DISPLAY");
+    qunsetenv("DISPLAY");
+    const ScopeExit restore([&display] { qputenv("DISPLAY", display); });
+    FormFixture f(SettingsBytes("100"));
+    // The boxes open from queued calls, whenever a loop runs: a timer looks
+    // for each one from inside its own loop, and closes it.
+    QStringList texts;
+    int mostOpen = 0, ticksWhileOpen = 0;
+    bool critical = true;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || texts.size() == 2)
+            return;
+        texts << box->text();
+        critical = critical && box->icon() == QMessageBox::Critical;
+        const int atOpen = f.Form().Ticks();
+        QTest::qWait(450);  // failing ticks every 100 ms meanwhile
+        ticksWhileOpen = f.Form().Ticks() - atOpen;
+        int open = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            open += qobject_cast<QMessageBox*>(w) != nullptr && w->isVisible();
+        mostOpen = std::max(mostOpen, open);
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    watch.start(10);
+    // Once the first box is closed, the next failure shows one again.
+    QTRY_COMPARE_WITH_TIMEOUT(texts.size(), 2, 10000);
+    watch.stop();
+    QCOMPARE(texts, QStringList(2, QStringLiteral("Canvas does not allow drawing.")));
+    QVERIFY(critical);
+    QCOMPARE(mostOpen, 1);
+    QVERIFY2(ticksWhileOpen >= 2, qPrintable(QString::number(ticksWhileOpen)));
 }
 
 #include "boxes_test.moc"

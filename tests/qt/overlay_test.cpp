@@ -1,6 +1,7 @@
 // The overlay on a real X server: its window's kind and place, the pixels
 // the X server shows for a tick's paint steps, what an unchanged tick costs,
-// and that a frame that never reached the screen is drawn at the next tick.
+// that a frame that never reached the screen is drawn at the next tick, and
+// what a slow server does to the count of frames shown and to memory.
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPalette>
@@ -9,17 +10,22 @@
 #include <QTest>
 #include <QThread>
 
+#include <malloc.h>
+#include <signal.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
-#include <stdexcept>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "base/Exceptions.h"
+#include "base/UniqueResource.h"
 #include "overlay/Painter.h"
-#include "qt/ThreadedTick_qt.h"
+#include "qt/Screen_qt.h"
 #include "tests/qt/Fixture.h"
 
 using namespace marlune;
@@ -39,6 +45,78 @@ constexpr bool kThreadSanitizer = false;
 #else
 constexpr bool kThreadSanitizer = false;
 #endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MARLUNE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MARLUNE_ASAN 1
+#endif
+#endif
+#ifdef MARLUNE_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
+
+// The bytes the process holds on its heap now, by the books of whichever
+// allocator serves it.
+std::size_t HeapInUse()
+{
+#ifdef MARLUNE_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return ::mallinfo2().uordblks;
+#endif
+}
+
+// An X server of the test's own, on the display given or on one it picks,
+// ended with the object.
+class OwnXvfb {
+public:
+    explicit OwnXvfb(const QString& display = {})
+    {
+        QStringList args{QStringLiteral("-displayfd"), QStringLiteral("1"),          QStringLiteral("-screen"),
+                         QStringLiteral("0"),          QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
+                         QStringLiteral("tcp")};
+        if (!display.isEmpty())
+            args.prepend(display);
+        server_.start(QStringLiteral("Xvfb"), args);
+        // It says its number once it takes connections.
+        if (server_.waitForReadyRead(60000))
+            display_ = ":" + server_.readLine().trimmed().toStdString();
+    }
+    ~OwnXvfb()
+    {
+        ::kill(static_cast<pid_t>(server_.processId()), SIGCONT);
+        server_.terminate();
+        server_.waitForFinished(10000);
+    }
+    OwnXvfb(const OwnXvfb&) = delete;
+    OwnXvfb& operator=(const OwnXvfb&) = delete;
+
+    // Empty when it did not start.
+    const std::string& Display() const { return display_; }
+    pid_t Pid() const { return static_cast<pid_t>(server_.processId()); }
+    // Stopped as a debugger or an overloaded machine stops it: it answers
+    // nothing until continued. Returns once the system has stopped it.
+    bool Pause() const
+    {
+        ::kill(Pid(), SIGSTOP);
+        for (int i = 0; i < 1000; ++i) {
+            std::ifstream stat("/proc/" + std::to_string(Pid()) + "/stat");
+            std::string pid, name, state;
+            stat >> pid >> name >> state;
+            if (state == "T")
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    void Resume() const { ::kill(Pid(), SIGCONT); }
+
+private:
+    QProcess server_;
+    std::string display_;
+};
 
 // One tick's two paint steps, through the core's paint step; by default
 // waited for until the server has answered for what it sent.
@@ -122,7 +200,7 @@ private slots:
     void frameThatDidNotReachTheScreenIsDrawnAtTheNextTick();
     void formTicksPaintTheReadingInTheChosenColours();
     void aLightColourSchemeLeavesTheBackgroundBlack();
-    void queuedWorkThatThrowsHoldsUpNoOther();
+    void slowServerCountsOnlyAnsweredFramesAndKeepsMemoryFlat();
 };
 
 void OverlayTest::windowStaysOutOfTheWay()
@@ -288,14 +366,8 @@ void OverlayTest::frameThatDidNotReachTheScreenIsDrawnAtTheNextTick()
     if (kThreadSanitizer)
         QSKIP("the thread sanitizer fails its own checks in a process that starts another (the X servers here)");
     // A display number nobody serves yet: the first tick cannot reach it.
-    QProcess probe;
-    probe.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                                         QStringLiteral("tcp")});
-    QVERIFY(probe.waitForReadyRead(10000));
-    const QByteArray number = probe.readLine().trimmed();
-    probe.terminate();
-    QVERIFY(probe.waitForFinished(10000));
-    const std::string display = ":" + number.toStdString();
+    std::string display = OwnXvfb().Display();
+    QVERIFY(!display.empty());
 
     OverlayScreen screen(96, display);
     ScreenFacts facts;
@@ -305,22 +377,9 @@ void OverlayTest::frameThatDidNotReachTheScreenIsDrawnAtTheNextTick()
     QVERIFY_THROWS_EXCEPTION(InvalidOperation, PaintTick(screen, 0, "C:` 77 mb", Rgb(255, 255, 0), Rgb(0, 0, 128)));
     QCOMPARE(screen.Draws(), 0);
 
-    // The server comes; it says its number once it takes connections.
-    QProcess server;
-    server.start(
-        QStringLiteral("Xvfb"),
-        {QString::fromStdString(display), QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-         QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    struct End {
-        QProcess& p;
-        ~End()
-        {
-            p.terminate();
-            p.waitForFinished(10000);
-        }
-    } end{server};
-    QVERIFY2(server.waitForReadyRead(60000), "Xvfb did not start on the display it was given");
-    QCOMPARE(server.readLine().trimmed(), number);
+    // The server comes.
+    const OwnXvfb server(QString::fromStdString(display));
+    QCOMPARE(server.Display(), display);
     // The same frame as the tick that failed: drawn, not taken as shown.
     PaintTick(screen, 9, "C:` 77 mb", Rgb(255, 255, 0), Rgb(0, 0, 128));
     QCOMPARE(screen.Draws(), 1);
@@ -328,6 +387,71 @@ void OverlayTest::frameThatDidNotReachTheScreenIsDrawnAtTheNextTick()
     const auto g = x.Geometry(screen.WindowId());
     QCOMPARE(int(g.x), 640 - 87);
     QVERIFY(x.Pixels(screen.WindowId()) == Composed(screen.Shown(), screen.Glyphs()));
+}
+
+void OverlayTest::slowServerCountsOnlyAnsweredFramesAndKeepsMemoryFlat()
+{
+    if (kThreadSanitizer)
+        QSKIP("the thread sanitizer fails its own checks in a process that starts another (the X servers here)");
+    const OwnXvfb server;
+    QVERIFY(!server.Display().empty());
+    OverlayScreen screen(96, server.Display());
+    ScreenFacts facts;
+    facts.available = true;
+    facts.width = 640;
+    screen.SetFacts(facts);
+    // Every tick another figure, so every frame is a changed one.
+    int figure = 10000;
+    const auto changedTick = [&](bool settle) {
+        PaintTick(screen, 12, "C:` " + std::to_string(++figure) + " mb", Rgb(255, 255, 0), Rgb(0, 0, 128), settle);
+    };
+    changedTick(true);
+    QCOMPARE(screen.Draws(), 1);
+
+    // A stopped server answers nothing: no frame sent meanwhile counts as
+    // shown. Once it answers, the last one sent does, and it is the one on
+    // the screen.
+    QVERIFY(server.Pause());
+    for (int i = 0; i < 5; ++i)
+        changedTick(false);
+    QCOMPARE(screen.Draws(), 1);
+    server.Resume();
+    screen.Settle();
+    QCOMPARE(screen.Draws(), 2);
+    QCOMPARE(screen.Shown().Boxes().back().text, "C:` " + std::to_string(figure) + " mb");
+    XView x(server.Display().c_str());
+    QVERIFY(x.Pixels(screen.WindowId()) == Composed(screen.Shown(), screen.Glyphs()));
+
+    // A server that keeps stopping for a moment, and changed frames as fast
+    // as they go: most are sent while the answer for the one before is still
+    // on its way. What the process holds stays where it was.
+    std::atomic<bool> slowing{true};
+    std::thread slow([&] {
+        while (slowing.load()) {
+            ::kill(server.Pid(), SIGSTOP);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            ::kill(server.Pid(), SIGCONT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const ScopeExit fast([&] {
+        slowing.store(false);
+        slow.join();
+        server.Resume();
+    });
+    for (int i = 0; i < 2000; ++i)  // the buffers of libxcb and the server at their size
+        changedTick(false);
+    const auto before = static_cast<long long>(HeapInUse());
+    const int drawsBefore = screen.Draws();
+    constexpr int kFrames = 20000;
+    for (int i = 0; i < kFrames; ++i)
+        changedTick(false);
+    const long long grown = static_cast<long long>(HeapInUse()) - before;
+    const int counted = screen.Draws() - drawsBefore;
+    qInfo("%d changed frames against a slow server: the heap grew by %lld bytes, %d frames counted as shown", kFrames,
+          grown, counted);
+    QVERIFY2(grown < 256 * 1024, qPrintable(QString::number(grown)));
+    QVERIFY(counted < kFrames);  // not every one can have been answered before the next went
 }
 
 void OverlayTest::formTicksPaintTheReadingInTheChosenColours()
@@ -352,8 +476,11 @@ void OverlayTest::formTicksPaintTheReadingInTheChosenColours()
 void OverlayTest::aLightColourSchemeLeavesTheBackgroundBlack()
 {
     // A colour scheme is no desktop colour: a light one, as Qt's own default
-    // (#EFEFEF), leaves "BG" black, and the default Lime legible on it.
-    FormFixture f(SettingsBytes("100"));
+    // (#EFEFEF), leaves "BG" black, and the default Lime legible on it. The
+    // window text colour (of a text colour line no entry matches) does
+    // follow the scheme, from a next tick on; the tick thread alone looks
+    // the colours up, so the frames tell.
+    FormFixture f(SettingsBytes("100").replace("Lime", "none"));
     QTRY_VERIFY(f.Form().Overlay().Draws() >= 1);
     struct Restore {
         QPalette palette = QGuiApplication::palette();
@@ -363,27 +490,10 @@ void OverlayTest::aLightColourSchemeLeavesTheBackgroundBlack()
     scheme.setColor(QPalette::Window, QColor(0xEF, 0xEF, 0xEF));
     scheme.setColor(QPalette::WindowText, QColor(10, 20, 30));
     QApplication::setPalette(scheme);
-    // The window text colour does follow the scheme, from a next tick on.
-    QTRY_COMPARE(f.Form().Overlay().SystemColourValue(SystemColourId::WindowText), Rgb(10, 20, 30));
-    QTRY_VERIFY(f.Form().Overlay().Draws() >= 3);
+    QTRY_COMPARE(f.Form().Overlay().Shown().Boxes().back().textRgb, Rgb(10, 20, 30));
     const OverlayFrame shown = f.Form().Overlay().Shown();
     for (const OverlayBox& box : shown.Boxes())
         QCOMPARE(box.backRgb, Rgb(0, 0, 0));
-}
-
-void OverlayTest::queuedWorkThatThrowsHoldsUpNoOther()
-{
-    // Work the tick thread hands to the window's thread: a piece that throws
-    // ends alone, and the pieces behind it run without anything more being sent.
-    QObject context;
-    std::atomic<int> ran{0};
-    std::thread tick([&] {
-        PostTo(context, [] { throw std::runtime_error("a box that could not be shown"); });
-        PostTo(context, [&] { ++ran; });
-        PostTo(context, [&] { ++ran; });
-    });
-    tick.join();
-    QTRY_COMPARE(ran.load(), 2);
 }
 
 #include "overlay_test.moc"
