@@ -145,18 +145,19 @@ def settings_window(build, desk, shots=None, name="x11"):
             errors.append(f"no icon in _NET_WM_ICON: {icon[:80]!r}")
         if "_NET_WM_STATE_ABOVE" not in x.xprop(wid, "_NET_WM_STATE"):
             errors.append("not on top once shown")
-        # The title bar may take a frame or two to be painted after the restore.
-        wait_until(lambda: title_bar_problem(x, wid, behind) is None, 5)
-        problem = title_bar_problem(x, wid, behind)
+        # The first restore centres the outer frame, title bar included, on
+        # the screen; the manager may still be settling its frame a moment.
+        wait_until(lambda: off_centre(x, wid) is None, 3)
+        problem = off_centre(x, wid)
         if problem:
             errors.append(problem)
         (fx, fy, fw, fh), _ = frame_of(x, wid)
         if not (0 <= fx and fx + fw <= WIDTH and 0 <= fy and fy + fh <= HEIGHT):
             errors.append(f"the window is off the screen: {fw}x{fh} at {fx},{fy}")
-        # The first restore centres the outer frame, title bar included, on
-        # the screen; the manager may still be settling its frame a moment.
-        wait_until(lambda: off_centre(x, wid) is None, 3)
-        problem = off_centre(x, wid)
+        # Where the window came to rest, not where it stood before it was
+        # centred: the title bar may take a frame or two to be painted there.
+        wait_until(lambda: title_bar_problem(x, wid, behind) is None, 5)
+        problem = title_bar_problem(x, wid, behind)
         if problem:
             errors.append(problem)
         if errors and shots:
