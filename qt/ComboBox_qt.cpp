@@ -57,13 +57,16 @@ ComboBox::ComboBox(QWidget* parent, ListModel& model, std::function<void()> onSe
     edit->setAcceptDrops(false);
     edit->setDragEnabled(false);
     edit->installEventFilter(this);
+    // Qt announces a new text to assistive tools only after textChanged: a
+    // highlight set here goes out with the text, so a screen reader hears the
+    // new text once, not the old highlight deleted and a new one made.
+    connect(edit, &QLineEdit::textChanged, this, [this] {
+        if (highlight_)
+            Highlight(*highlight_);
+    });
 
-    {
-        const auto showing = ShowingModel();
-        ShowEntries();
-        ShowSelection();
-        KeepShownEdit();
-    }
+    Show(ListChange::Entries);
+    Show(ListChange::Selection);
 
     // A click on an entry of the opened list: Qt selects it itself.
     connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -87,49 +90,45 @@ ComboBox::~ComboBox() { model_.RemoveObserver(*this); }
 
 void ComboBox::ListChanged(ListChange change)
 {
-    if (showing_)
-        return;  // the widget's own change, written back
-    const auto showing = ShowingModel();
-    switch (change) {
-    case ListChange::Entries: ShowEntries(); break;
-    case ListChange::Selection: ShowSelection(); break;
-    case ListChange::Edit: ShowEdit(model_.Edit()); break;
-    }
-    KeepShownEdit();
+    if (!showing_)  // else the widget's own change, written back
+        Show(change);
 }
 
-void ComboBox::ShowEntries()
+void ComboBox::Show(ListChange change)
 {
+    const auto showing = ShowingModel();
     // Entries only ever come at the end.
     for (int i = count(); i < model_.Count(); ++i)
         addItem(ToQString(model_.Item(i)));
+    EditState shown = model_.Edit();
+    // A list the user is not in reads plainly, from its first letter.
+    if (change == ListChange::Selection && model_.ItemIndex() >= 0 && !hasFocus())
+        shown.selStart = shown.selLength = 0;
     // Qt selects the first entry put into an empty list; a list starts with
     // no selection, and only the settings or the user give it one.
     if (currentIndex() != model_.ItemIndex()) {
+        // Qt writes the entry's text: its highlight goes out with it.
+        highlight_ = &shown;
+        const ScopeExit done([this] { highlight_ = nullptr; });
         setCurrentIndex(model_.ItemIndex());
-        ShowEdit(model_.Edit());
     }
+    // Typed letters keep their case, highlighted after: announced before, the
+    // highlight would read as the letters unselected.
+    if (const QString text = ToQString(shown.text); lineEdit()->text() != text)
+        lineEdit()->setText(text);
+    Highlight(shown);
+    KeepShownEdit();
 }
 
-void ComboBox::ShowSelection()
+void ComboBox::Highlight(const EditState& state)
 {
-    setCurrentIndex(model_.ItemIndex());
-    ShowEdit(model_.Edit());
-    // A list the user is not in reads plainly, from its first letter.
-    if (model_.ItemIndex() >= 0 && !hasFocus())
-        lineEdit()->setCursorPosition(0);
-}
-
-void ComboBox::ShowEdit(const EditState& state)
-{
-    QLineEdit* edit = lineEdit();
-    const QString text = ToQString(state.text);
-    if (edit->text() != text)
-        edit->setText(text);
+    const EditState now = ShownEdit();
+    if (now == state || now.text != state.text)
+        return;  // nothing changed, or not the text it belongs to
     if (state.selLength > 0)
-        edit->setSelection(static_cast<int>(state.selStart), static_cast<int>(state.selLength));
+        lineEdit()->setSelection(static_cast<int>(state.selStart), static_cast<int>(state.selLength));
     else
-        edit->setCursorPosition(static_cast<int>(state.selStart));
+        lineEdit()->setCursorPosition(static_cast<int>(state.selStart));
 }
 
 EditState ComboBox::ShownEdit() const

@@ -35,9 +35,8 @@ protected:
 
 private:
     void ListChanged(ListChange change) override;
-    void ShowEntries();
-    void ShowSelection();
-    void ShowEdit(const EditState& state);
+    void Show(ListChange change);
+    void Highlight(const EditState& state);
     EditState ShownEdit() const;
     void KeepShownEdit();
 
@@ -66,6 +65,7 @@ private:
     std::function<void()> onSelect_;
     bool forwarding_ = false;
     bool showing_ = false;
+    const EditState* highlight_ = nullptr;  // what Show puts in the field
 };
 
 }  // namespace marlune::qt

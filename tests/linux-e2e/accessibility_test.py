@@ -1,5 +1,6 @@
 """The settings window as a screen reader meets it: the real program's tree
-over the accessibility bus (AT-SPI), read with pyatspi as Orca reads it."""
+over the accessibility bus (AT-SPI), read with pyatspi as Orca reads it, and
+what Orca itself says on the keys."""
 
 import json
 import os
@@ -21,20 +22,38 @@ def walk(n, parent=None):
         yield from walk(c, n)
 
 
-@test
-def Accessibility_EveryListSaysWhatItSetsTheLabelsLabelTheWindowSaysTheReading(c):
+def screen_reader(c, *keys):
+    """What atspi_tree.py reads of marlune: its tree, or Orca's words for the keys."""
     if subprocess.run([SYSTEM_PYTHON, "-c", "import pyatspi"], capture_output=True).returncode != 0 or \
             not os.path.exists("/usr/libexec/at-spi-bus-launcher") or not shutil.which("dbus-run-session"):
         raise runner.Skip("pyatspi or the AT-SPI bus is missing (scripts/setup.sh installs them)")
+    env = dict(c.x.env, **c.env)
+    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    r = subprocess.run(["dbus-run-session", "--", SYSTEM_PYTHON, os.path.join(HERE, "atspi_tree.py"), c.suite.marlune,
+                        *keys], env=env, capture_output=True, text=True, timeout=120)
+    result = json.loads(r.stdout or "null")
+    c.require(result, f"nothing read over the AT-SPI bus: {r.stderr[-300:]!r}")
+    return result
+
+
+def orca():
+    """Orca, installed on first use where this is root with apt-get."""
+    if not shutil.which("orca") and os.geteuid() == 0 and shutil.which("apt-get"):
+        install = ["apt-get", "install", "-y", "-qq", "--no-install-recommends", "orca"]
+        env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+        if subprocess.run(install, env=env, capture_output=True, timeout=600).returncode != 0:
+            subprocess.run(["apt-get", "update", "-qq"], env=env, capture_output=True, timeout=600)
+            subprocess.run(install, env=env, capture_output=True, timeout=600)
+    if not shutil.which("orca"):
+        raise runner.Skip("Orca is missing and could not be installed (it takes root and Debian's packages)")
+
+
+@test
+def Accessibility_EveryListSaysWhatItSetsTheLabelsLabelTheWindowSaysTheReading(c):
     vol = c.volume()
     c.write_drives(f"C: /\nD: {vol}\n")
     c.write_settings(settings())  # D:, free, megabytes: the tmpfs's exact figure
-    env = dict(c.x.env, **c.env)
-    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
-    r = subprocess.run(["dbus-run-session", "--", SYSTEM_PYTHON, os.path.join(HERE, "atspi_tree.py"), c.suite.marlune],
-                       env=env, capture_output=True, text=True, timeout=60)
-    tree = json.loads(r.stdout or "null")
-    c.require(tree, f"no accessible tree: {r.stderr[-300:]!r}")
+    tree = screen_reader(c)
     window = tree["children"][0]
     c.expect(window["description"] == f"drive D:, {runner.TMPFS_MIB} megabytes free",
              f"the window's description is not the reading in words: {window['description']!r}")
@@ -53,3 +72,15 @@ def Accessibility_EveryListSaysWhatItSetsTheLabelsLabelTheWindowSaysTheReading(c
         c.expect(["labelled-by", [label]] in relations, f"{name} is not labelled by {label}: {relations}")
     buttons = [n["name"] for n, _ in walk(tree) if n["role"] == "push button"]
     c.expect(buttons == ["About Marlune"], f"the buttons are named {buttons}")
+
+
+@test
+def Accessibility_OrcaSaysTheNewEntryAloneOnAnArrowKeyAndTheCompletionOnALetter(c):
+    orca()
+    c.write_settings(settings(drive=b"C:"))  # megabytes
+    heard = screen_reader(c, "Tab", "Up", "Down", "g")
+    c.require([key for key, _ in heard] == [None, "Tab", "Up", "Down", "g"], f"Orca heard the keys as {heard}")
+    # The key's own echo aside, once: no highlight deleted, made or lost.
+    for (key, words), expected in zip(heard[2:], (["Gb"], ["Mb"], ["gb"])):
+        words = [w for w in words if w.strip() != key]
+        c.expect(words == expected, f"on {key} in the unit list Orca says {words}, not {expected}")
