@@ -22,22 +22,11 @@
 #include "qt/ProgramIcon_qt.h"
 #include "qt/QtColour_qt.h"
 #include "qt/QtText_qt.h"
+#include "qt/WindowFonts_qt.h"
 
 namespace marlune::qt {
 
 namespace {
-
-// The described face, its stand-in, then whatever fontconfig offers of the
-// same kind.
-QFont MakeFont(const FontDescription& d, int pixelHeight)
-{
-    QFont font;
-    font.setFamilies({QString::fromLatin1(d.face), QString::fromLatin1(d.fallbackFace)});
-    font.setStyleHint(d.cyrillic ? QFont::Serif : QFont::SansSerif);
-    font.setPixelSize(std::max(pixelHeight, 1));
-    font.setBold(d.bold);
-    return font;
-}
 
 // Controls with a colour of their own; the system's window text otherwise.
 void SetOwnColour(QWidget& widget, const FontDescription& d, QPalette::ColorRole role)
@@ -111,15 +100,15 @@ void MainForm::BuildControls()
     if (HasControls())
         return;
     const int dpi = static_cast<int>(dpi_);
-    const QFont windowFont = MakeFont(kWindowFont, ScaledFontHeight(kWindowFont.charHeight, dpi));
+    const QFont windowFont = DescribedFont(kWindowFont, ScaledFontHeight(kWindowFont.charHeight, dpi));
     setFont(windowFont);
     const QFontMetrics metrics(windowFont);
     const int measured = LayoutTextHeight(dpi, metrics.ascent() + metrics.descent());
     auto S = [measured](int v) { return Scale(v, measured); };
 
-    const QFont listFont = MakeFont(kListFont, S(kListFont.charHeight));
-    const QFont colourListFont = MakeFont(kColourListFont, S(kColourListFont.charHeight));
-    const QFont labelFont = MakeFont(kLabelFont, S(kLabelFont.charHeight));
+    const QFont listFont = DescribedFont(kListFont, S(kListFont.charHeight));
+    const QFont colourListFont = DescribedFont(kColourListFont, S(kColourListFont.charHeight));
+    const QFont labelFont = DescribedFont(kLabelFont, S(kLabelFont.charHeight));
 
     setFixedSize(S(kClientWidth), S(kClientHeight));
 
