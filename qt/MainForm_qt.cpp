@@ -99,6 +99,7 @@ void MainForm::BuildControls()
 {
     if (HasControls())
         return;
+    PreloadStyleImages();
     const int dpi = static_cast<int>(dpi_);
     const QFont windowFont = DescribedFont(kWindowFont, ScaledFontHeight(kWindowFont.charHeight, dpi));
     setFont(windowFont);

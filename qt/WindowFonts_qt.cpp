@@ -30,7 +30,7 @@ const FcChar8* Fc(const char* text) { return reinterpret_cast<const FcChar8*>(te
 struct Request {
     QStringList families;
     const char* generic;  // the style hint's generic family, a weak one
-    std::u32string text;
+    std::set<char32_t> text;
 };
 
 const char* GenericFamily(QFont::StyleHint hint)
@@ -144,7 +144,8 @@ void Consult(FcConfig* full, const Request& r, const char* locale, std::set<std:
              std::set<char32_t>& held)
 {
     const std::string primary = r.families.value(0).toStdString(), second = r.families.value(1).toStdString();
-    const bool primaryInstalled = Installed(full, primary), secondInstalled = !second.empty() && Installed(full, second);
+    const bool primaryInstalled = Installed(full, primary),
+               secondInstalled = !second.empty() && Installed(full, second);
     if (secondInstalled)
         families.insert(second);  // Qt's first fallback
     std::set<std::string> langs = {locale};
@@ -168,51 +169,10 @@ void Consult(FcConfig* full, const Request& r, const char* locale, std::set<std:
     }
 }
 
-}  // namespace
-
-QFont DescribedFont(const FontDescription& d, int pixelHeight)
-{
-    QFont font;
-    font.setFamilies({QString::fromLatin1(d.face), QString::fromLatin1(d.fallbackFace)});
-    font.setStyleHint(d.cyrillic ? QFont::Serif : QFont::SansSerif);
-    font.setPixelSize(std::max(pixelHeight, 1));
-    font.setBold(d.bold);
-    return font;
-}
-
-void OfferOnlyTheWindowsFonts(const DriveMounts& drives)
-{
-    if (const char* choice = std::getenv("MARLUNE_FONTS"); choice && std::strcmp(choice, "all") == 0)
-        return;
-    std::u32string cp1251;
-    for (int b = 0x20; b < 0x100; ++b)
-        if (const std::u16string u = Cp1251ToUtf16(std::string(1, static_cast<char>(b))); !u.empty() && b != 0x7f)
-            cp1251 += static_cast<char32_t>(u[0]);
-    std::u32string places;
-    for (const std::string& place : drives)
-        for (const uint c : QString::fromStdString(place).toUcs4())
-            places += static_cast<char32_t>(c);
-
-    std::vector<Request> requests;
-    auto add = [&requests](const QFont& font, const std::u32string& text) {
-        const char* generic = GenericFamily(font.styleHint());
-        const auto same = std::find_if(requests.begin(), requests.end(), [&](const Request& r) {
-            return r.families == font.families() && r.generic == generic;
-        });
-        if (same == requests.end())
-            requests.push_back({font.families(), generic, text});
-        else
-            same->text += text;
-    };
-    for (const auto& c : kControls)
-        add(DescribedFont(*c.font, c.font->charHeight), cp1251);
-    for (const char* widget : {"QMessageBox", "QLabel", "QPushButton", "QTipLabel"})
-        add(QApplication::font(widget), cp1251);
-    add(QApplication::font("QTipLabel"), places);
-
-    const Config full(FcConfigReference(nullptr));
-    if (!full)
-        return;
+// On a thread of its own while the start goes on: a font measured before it
+// ends (a box at the start) is measured among all, as it would be without.
+void OfferOnly(const Config& full, const std::vector<Request>& requests) noexcept
+try {
     Pattern localePattern(FcPatternCreate());
     FcDefaultSubstitute(localePattern.get());
     FcChar8* lang = nullptr;  // as Qt asks, none where fontconfig names none
@@ -233,7 +193,7 @@ void OfferOnlyTheWindowsFonts(const DriveMounts& drives)
     if (!own || !FcConfigParseAndLoadFromMemory(own.get(), Fc(select.c_str()), FcFalse) ||
         !FcConfigBuildFonts(own.get()))
         return;
-    FcConfigSetRescanInterval(own.get(), 0);
+    FcConfigSetRescanInterval(own.get(), 0);  // a rescan would bring every font back
 
     // Every character the desktop has a face for has one in the set, or the
     // desktop's configuration stays.
@@ -242,9 +202,66 @@ void OfferOnlyTheWindowsFonts(const DriveMounts& drives)
         bool found = false;
         for (int i = 0; fonts && i < fonts->nfont && !found; ++i)
             found = Holds(fonts->fonts[i], c);
-        if (!found) return;
+        if (!found)
+            return;
     }
     FcConfigSetCurrent(own.get());
+} catch (...) {
+    // Out of memory: the desktop's configuration stays.
+}
+
+}  // namespace
+
+QFont DescribedFont(const FontDescription& d, int pixelHeight)
+{
+    QFont font;
+    font.setFamilies({QString::fromLatin1(d.face), QString::fromLatin1(d.fallbackFace)});
+    font.setStyleHint(d.cyrillic ? QFont::Serif : QFont::SansSerif);
+    font.setPixelSize(std::max(pixelHeight, 1));
+    font.setBold(d.bold);
+    return font;
+}
+
+WindowFonts::WindowFonts(const DriveMounts& drives)
+{
+    if (const char* choice = std::getenv("MARLUNE_FONTS"); choice && std::strcmp(choice, "all") == 0)
+        return;
+    std::set<char32_t> cp1251, places;
+    for (int b = 0x20; b < 0x100; ++b)
+        if (const std::u16string u = Cp1251ToUtf16(std::string(1, static_cast<char>(b)));
+            !u.empty() && QChar::isPrint(u[0]))
+            cp1251.insert(u[0]);
+    for (const std::string& place : drives)
+        for (const uint c : QString::fromStdString(place).toUcs4())
+            places.insert(c);
+
+    std::vector<Request> requests;
+    auto add = [&requests](const QFont& font, const std::set<char32_t>& text) {
+        const char* generic = GenericFamily(font.styleHint());
+        const auto same = std::find_if(requests.begin(), requests.end(), [&](const Request& r) {
+            return r.families == font.families() && r.generic == generic;
+        });
+        if (same == requests.end())
+            requests.push_back({font.families(), generic, text});
+        else
+            same->text.insert(text.begin(), text.end());
+    };
+    for (const auto& c : kControls)
+        add(DescribedFont(*c.font, c.font->charHeight), cp1251);
+    for (const char* widget : {"QMessageBox", "QLabel", "QPushButton", "QTipLabel"})
+        add(QApplication::font(widget), cp1251);
+    add(QApplication::font("QTipLabel"), places);
+
+    // Loaded here, as the reading's glyph cache would load it next.
+    Config full(FcConfigReference(nullptr));
+    if (full)
+        worker_ = std::thread(OfferOnly, std::move(full), std::move(requests));
+}
+
+WindowFonts::~WindowFonts()
+{
+    if (worker_.joinable())
+        worker_.join();
 }
 
 }  // namespace marlune::qt

@@ -14,6 +14,8 @@
 
 #include <QFont>
 
+#include <thread>
+
 #include "app/WindowDescription.h"
 #include "disk/DriveMap.h"
 
@@ -23,10 +25,20 @@ namespace marlune::qt {
 // same kind.
 QFont DescribedFont(const FontDescription& d, int pixelHeight);
 
-// Once the QApplication is made (its theme names the toolkit's fonts) and
-// before anything measures a font. A set that would lack a face the desktop
-// has for one of those characters is not made current, nor any where
-// MARLUNE_FONTS=all is in the environment.
-void OfferOnlyTheWindowsFonts(const DriveMounts& drives);
+// Made once the QApplication is (its theme names the toolkit's fonts), before
+// anything measures a font; the set is made on a thread of its own, which
+// the destructor waits for. A set that would lack a face the desktop has for
+// one of those characters is not made current, nor any where MARLUNE_FONTS=all
+// is in the environment.
+class WindowFonts {
+public:
+    explicit WindowFonts(const DriveMounts& drives);
+    ~WindowFonts();
+    WindowFonts(const WindowFonts&) = delete;
+    WindowFonts& operator=(const WindowFonts&) = delete;
+
+private:
+    std::thread worker_;
+};
 
 }  // namespace marlune::qt
