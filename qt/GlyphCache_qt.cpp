@@ -34,24 +34,6 @@ bool PatternBool(FcPattern* p, const char* key, bool fallback)
 
 std::int32_t RoundedPixels(FT_Pos v) noexcept { return static_cast<std::int32_t>((v + 32) >> 6); }
 
-// "Arial Black" where it is installed; elsewhere the heaviest weight of the
-// face fontconfig stands in with, its black or else its bold: the reading is
-// designed heavy.
-Pattern MatchOverlayFace(std::int32_t pixelSize)
-{
-    Pattern wanted(FcPatternCreate());
-    if (!wanted.get() || !FcInit())
-        return Pattern();
-    FcPatternAddString(wanted.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(kFace));
-    FcPatternAddDouble(wanted.get(), FC_PIXEL_SIZE, static_cast<double>(pixelSize));
-    FcPatternAddInteger(wanted.get(), FC_WEIGHT, FC_WEIGHT_BLACK);
-    FcPatternAddInteger(wanted.get(), FC_SLANT, FC_SLANT_ROMAN);
-    FcConfigSubstitute(nullptr, wanted.get(), FcMatchPattern);
-    FcDefaultSubstitute(wanted.get());
-    FcResult result = FcResultNoMatch;
-    return Pattern(FcFontMatch(nullptr, wanted.get(), &result));
-}
-
 }  // namespace
 
 struct GlyphCache::Face {
@@ -77,7 +59,19 @@ GlyphCache::GlyphCache(std::int32_t pixelSize)
         return;
     face->library = Library(library);
 
-    const Pattern match = MatchOverlayFace(pixelSize);
+    Pattern wanted(FcPatternCreate());
+    if (!wanted.get() || !FcInit())
+        return;
+    FcPatternAddString(wanted.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(kFace));
+    FcPatternAddDouble(wanted.get(), FC_PIXEL_SIZE, static_cast<double>(pixelSize));
+    // The reading is designed heavy: where "Arial Black" is missing, the black
+    // or else the bold weight of the face standing in.
+    FcPatternAddInteger(wanted.get(), FC_WEIGHT, FC_WEIGHT_BLACK);
+    FcPatternAddInteger(wanted.get(), FC_SLANT, FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, wanted.get(), FcMatchPattern);
+    FcDefaultSubstitute(wanted.get());
+    FcResult result = FcResultNoMatch;
+    Pattern match(FcFontMatch(nullptr, wanted.get(), &result));
     FcChar8* file = nullptr;
     if (!match.get() || FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch || file == nullptr)
         return;
@@ -130,15 +124,6 @@ GlyphCache::GlyphCache(std::int32_t pixelSize)
 }
 
 GlyphCache::~GlyphCache() = default;
-
-std::string OverlayFaceFamily(std::int32_t pixelSize)
-{
-    const Pattern match = MatchOverlayFace(pixelSize);
-    FcChar8* family = nullptr;
-    if (!match.get() || FcPatternGetString(match.get(), FC_FAMILY, 0, &family) != FcResultMatch || family == nullptr)
-        return {};
-    return reinterpret_cast<const char*>(family);
-}
 
 const std::string& GlyphCache::FaceFile() const noexcept
 {

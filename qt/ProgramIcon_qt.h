@@ -8,11 +8,9 @@ namespace marlune::qt {
 
 QIcon ProgramIcon();
 
-// Before the first paint of a group box. Qt's style draws its frame from a
-// PNG among Qt's resources, and a reader that is given no format first loads
-// every image plugin to ask it whether it reads PNG. Read with no plugin
-// folder to look in, the picture is Qt's own PNG reader's, and the pixmap
-// cache keeps it under the key the style then asks for.
+// Before a group box is first painted: the style's PNG of its frame, read
+// where no plugin is found (an untold format has Qt load every image plugin
+// to ask), stays in the pixmap cache, where the style then finds it.
 void PreloadStyleImages();
 
 }  // namespace marlune::qt

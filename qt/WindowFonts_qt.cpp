@@ -1,6 +1,7 @@
 #include "qt/WindowFonts_qt.h"
 
 #include <fontconfig/fontconfig.h>
+#include <malloc.h>
 
 #include <QApplication>
 
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Cp1251.h"
@@ -24,71 +26,46 @@ void DestroyConfig(FcConfig* config) noexcept { FcConfigDestroy(config); }
 using Pattern = UniqueResource<FcPattern*, &DestroyPattern>;
 using Config = UniqueResource<FcConfig*, &DestroyConfig>;
 
-const FcChar8* Fc(const char* text) { return reinterpret_cast<const FcChar8*>(text); }
-
-// A font as Qt asks fontconfig about it, and the characters it may show.
+// A font as Qt asks fontconfig about it (its families; its style hint's
+// generic family, as a weak one), and the characters it may show.
 struct Request {
     QStringList families;
-    const char* generic;  // the style hint's generic family, a weak one
+    const char* generic = nullptr;
     std::set<char32_t> text;
 };
 
-const char* GenericFamily(QFont::StyleHint hint)
+const FcChar8* Fc(const char* text) { return reinterpret_cast<const FcChar8*>(text); }
+
+// The languages Qt's fallback query names for text of a script, where it
+// names one of the script's own.
+constexpr std::pair<QChar::Script, const char*> kLanguages[] = {
+    {QChar::Script_Latin, "en"},      {QChar::Script_Greek, "el"},    {QChar::Script_Cyrillic, "ru"},
+    {QChar::Script_Armenian, "hy"},   {QChar::Script_Hebrew, "he"},   {QChar::Script_Arabic, "ar"},
+    {QChar::Script_Devanagari, "hi"}, {QChar::Script_Thai, "th"},     {QChar::Script_Georgian, "ka"},
+    {QChar::Script_Hangul, "ko"},     {QChar::Script_Hiragana, "ja"}, {QChar::Script_Katakana, "ja"},
+    {QChar::Script_Bopomofo, "zh-tw"}};
+
+std::string Language(char32_t c, const std::string& locale)
 {
-    switch (hint) {
-    case QFont::SansSerif: return "sans-serif";
-    case QFont::Serif: return "serif";
-    case QFont::TypeWriter:
-    case QFont::Monospace: return "monospace";
-    default: return nullptr;
-    }
+    for (const auto& [script, language] : kLanguages)
+        if (QChar::script(c) == script)
+            return language;
+    return locale;
 }
 
-// The language Qt's fallback query names for a character's script (for the
-// scripts it gives one of their own); the locale's for the rest.
-const char* QueryLanguage(char32_t c, const char* locale)
-{
-    switch (QChar::script(c)) {
-    case QChar::Script_Latin: return "en";
-    case QChar::Script_Greek: return "el";
-    case QChar::Script_Cyrillic: return "ru";
-    case QChar::Script_Armenian: return "hy";
-    case QChar::Script_Hebrew: return "he";
-    case QChar::Script_Arabic: return "ar";
-    case QChar::Script_Devanagari: return "hi";
-    case QChar::Script_Thai: return "th";
-    case QChar::Script_Georgian: return "ka";
-    case QChar::Script_Hangul: return "ko";
-    case QChar::Script_Hiragana:
-    case QChar::Script_Katakana: return "ja";
-    case QChar::Script_Bopomofo: return "zh-tw";
-    default: return locale;
-    }
-}
-
-// Punctuation, digits and marks take the script of the text around them.
-bool SharedByScripts(char32_t c)
-{
-    const QChar::Script s = QChar::script(c);
-    return s == QChar::Script_Common || s == QChar::Script_Inherited;
-}
-
-// The face fontconfig ranks first for a family (and, weakly, the generic
-// one) in a language, as Qt's fallback query asks: of those holding c,
-// where c is given.
-Pattern Best(FcConfig* config, const std::string& family, const char* generic, const char* lang, char32_t c = 0)
+// The face fontconfig ranks first for the families (and, weakly, the
+// generic one) in a language, as Qt's fallback query asks; of those that
+// hold c, where c is given.
+Pattern Best(FcConfig* config, const Request& r, const QStringList& families, const std::string& lang, char32_t c)
 {
     Pattern p(FcPatternCreate());
-    FcPatternAddString(p.get(), FC_FAMILY, Fc(family.c_str()));
+    for (const QString& family : families)
+        FcPatternAddString(p.get(), FC_FAMILY, Fc(family.toUtf8().constData()));
     FcPatternAddInteger(p.get(), FC_SLANT, FC_SLANT_ROMAN);
-    if (*lang != '\0')
-        FcPatternAddString(p.get(), FC_LANG, Fc(lang));
-    if (generic) {
-        FcValue value{};
-        value.type = FcTypeString;
-        value.u.s = Fc(generic);
-        FcPatternAddWeak(p.get(), FC_FAMILY, value, FcTrue);
-    }
+    if (!lang.empty())
+        FcPatternAddString(p.get(), FC_LANG, Fc(lang.c_str()));
+    if (r.generic)
+        FcPatternAddWeak(p.get(), FC_FAMILY, FcValue{FcTypeString, {.s = Fc(r.generic)}}, FcTrue);
     if (c != 0) {
         FcCharSet* set = FcCharSetCreate();
         FcCharSetAddChar(set, c);
@@ -101,12 +78,11 @@ Pattern Best(FcConfig* config, const std::string& family, const char* generic, c
     return Pattern(FcFontMatch(config, p.get(), &result));
 }
 
-std::string Family(const Pattern& font)
+QString Family(FcPattern* font)
 {
     FcChar8* family = nullptr;
-    if (!font.get() || FcPatternGetString(font.get(), FC_FAMILY, 0, &family) != FcResultMatch)
-        return {};
-    return reinterpret_cast<const char*>(family);
+    const bool named = font && FcPatternGetString(font, FC_FAMILY, 0, &family) == FcResultMatch;
+    return named ? QString::fromUtf8(reinterpret_cast<const char*>(family)) : QString();
 }
 
 bool Holds(FcPattern* font, char32_t c)
@@ -115,97 +91,74 @@ bool Holds(FcPattern* font, char32_t c)
     return font && FcPatternGetCharSet(font, FC_CHARSET, 0, &set) == FcResultMatch && FcCharSetHasChar(set, c);
 }
 
-bool Installed(FcConfig* config, const std::string& family)
-{
-    Pattern p(FcPatternCreate());
-    FcPatternAddString(p.get(), FC_FAMILY, Fc(family.c_str()));
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-    FcFontSet* fonts = FcFontList(config, p.get(), objects);
-    FcObjectSetDestroy(objects);
-    const bool found = fonts && fonts->nfont > 0;
-    if (fonts)
-        FcFontSetDestroy(fonts);
-    return found;
-}
-
-std::string Escaped(const std::string& text)
-{
-    std::string out;
-    for (const char c : text)
-        out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
-    return out;
-}
-
-// The families Qt would take, from the full configuration, for the request's
-// text: the first of its families installed, else fontconfig's pick for it,
-// and for each character that face lacks, the first in fontconfig's order
-// that holds it. Adds to `held` the characters some face holds.
-void Consult(FcConfig* full, const Request& r, const char* locale, std::set<std::string>& families,
+// The families Qt takes for a request's text: its own where installed, else
+// fontconfig's pick for the first; for each character that face lacks, the
+// first face in fontconfig's order that holds it. Adds to `held` the
+// characters some face holds.
+void Consult(FcConfig* full, const Request& r, const std::string& locale, std::set<QString>& families,
              std::set<char32_t>& held)
 {
-    const std::string primary = r.families.value(0).toStdString(), second = r.families.value(1).toStdString();
-    const bool primaryInstalled = Installed(full, primary),
-               secondInstalled = !second.empty() && Installed(full, second);
-    if (secondInstalled)
-        families.insert(second);  // Qt's first fallback
+    families.insert(r.families.begin(), r.families.end());
     std::set<std::string> langs = {locale};
     for (const char32_t c : r.text)
-        langs.insert(QueryLanguage(c, locale));
+        langs.insert(Language(c, locale));
     for (const std::string& lang : langs) {
-        const std::string first = primaryInstalled ? primary : secondInstalled ? second : "";
-        const Pattern face = Best(full, first.empty() ? primary : first, r.generic, lang.c_str());
-        const std::string family = first.empty() ? Family(face) : first;
+        const Pattern face = Best(full, r, {r.families.value(0)}, lang, 0);
+        const QString family = Family(face.get());
         families.insert(family);
         for (const char32_t c : r.text) {
-            if (QueryLanguage(c, locale) != lang && !SharedByScripts(c))
+            // Punctuation and digits take the script of the text around them.
+            const QChar::Script script = QChar::script(c);
+            if (Language(c, locale) != lang && script != QChar::Script_Common && script != QChar::Script_Inherited)
                 continue;
-            if (Holds(face.get(), c)) {
-                held.insert(c);
-            } else if (const Pattern holder = Best(full, family, r.generic, lang.c_str(), c); Holds(holder.get(), c)) {
-                families.insert(Family(holder));
+            const Pattern holder = Holds(face.get(), c) ? Pattern() : Best(full, r, {family}, lang, c);
+            if (!holder || Holds(holder.get(), c)) {
+                families.insert(Family(holder ? holder.get() : face.get()));
                 held.insert(c);
             }
         }
     }
 }
 
-// On a thread of its own while the start goes on: a font measured before it
-// ends (a box at the start) is measured among all, as it would be without.
+std::string Accepted(const char* element, const QString& value)
+{
+    return "<pattern><patelt name=\"" + std::string(element) + "\"><string>" + value.toHtmlEscaped().toStdString() +
+           "</string></patelt></pattern>";
+}
+
+// A font measured before this ends (a box at the start) is measured among
+// all, as it would be without.
 void OfferOnly(const Config& full, const std::vector<Request>& requests) noexcept
 try {
-    Pattern localePattern(FcPatternCreate());
-    FcDefaultSubstitute(localePattern.get());
-    FcChar8* lang = nullptr;  // as Qt asks, none where fontconfig names none
-    const char* locale = FcPatternGetString(localePattern.get(), FC_LANG, 0, &lang) == FcResultMatch
-                             ? reinterpret_cast<const char*>(lang)
-                             : "";
-    std::set<std::string> families = {OverlayFaceFamily(13)};
+    Pattern defaults(FcPatternCreate());
+    FcDefaultSubstitute(defaults.get());
+    FcChar8* lang = nullptr;  // Qt names none where fontconfig's defaults name none
+    const std::string locale = FcPatternGetString(defaults.get(), FC_LANG, 0, &lang) == FcResultMatch
+                                   ? reinterpret_cast<const char*>(lang)
+                                   : "";
+    std::set<QString> families;
     std::set<char32_t> held;
     for (const Request& r : requests)
         Consult(full.get(), r, locale, families, held);
 
-    // The desktop's rules, with fonts only of those families.
-    Config own(FcInitLoadConfig());
-    std::string select = "<fontconfig><selectfont><rejectfont><pattern/></rejectfont><acceptfont>";
-    for (const std::string& family : families)
-        select += "<pattern><patelt name=\"family\"><string>" + Escaped(family) + "</string></patelt></pattern>";
-    select += "</acceptfont></selectfont></fontconfig>";
+    // The desktop's rules; of its fonts, those families and the reading's face.
+    std::string accepted = Accepted("file", QString::fromStdString(GlyphCache(13).FaceFile()));
+    for (const QString& family : families)
+        accepted += Accepted("family", family);
+    const std::string select = "<fontconfig><selectfont><rejectfont><pattern/></rejectfont><acceptfont>" + accepted +
+                               "</acceptfont></selectfont></fontconfig>";
+    const Config own(FcInitLoadConfig());
     if (!own || !FcConfigParseAndLoadFromMemory(own.get(), Fc(select.c_str()), FcFalse) ||
         !FcConfigBuildFonts(own.get()))
         return;
     FcConfigSetRescanInterval(own.get(), 0);  // a rescan would bring every font back
-
-    // Every character the desktop has a face for has one in the set, or the
-    // desktop's configuration stays.
     const FcFontSet* fonts = FcConfigGetFonts(own.get(), FcSetSystem);
-    for (const char32_t c : held) {
-        bool found = false;
-        for (int i = 0; fonts && i < fonts->nfont && !found; ++i)
-            found = Holds(fonts->fonts[i], c);
-        if (!found)
-            return;
-    }
-    FcConfigSetCurrent(own.get());
+    const auto inSet = [fonts](char32_t c) {
+        return fonts &&
+               std::any_of(fonts->fonts, fonts->fonts + fonts->nfont, [c](FcPattern* f) { return Holds(f, c); });
+    };
+    if (std::all_of(held.begin(), held.end(), inSet))
+        FcConfigSetCurrent(own.get());
 } catch (...) {
     // Out of memory: the desktop's configuration stays.
 }
@@ -226,36 +179,38 @@ WindowFonts::WindowFonts(const DriveMounts& drives)
 {
     if (const char* choice = std::getenv("MARLUNE_FONTS"); choice && std::strcmp(choice, "all") == 0)
         return;
-    std::set<char32_t> cp1251, places;
+    std::set<char32_t> text;  // any Windows-1251 character, and the mount points'
     for (int b = 0x20; b < 0x100; ++b)
-        if (const std::u16string u = Cp1251ToUtf16(std::string(1, static_cast<char>(b)));
-            !u.empty() && QChar::isPrint(u[0]))
-            cp1251.insert(u[0]);
+        if (const std::u16string u = Cp1251ToUtf16(std::string(1, static_cast<char>(b))); QChar::isPrint(u[0]))
+            text.insert(u[0]);
     for (const std::string& place : drives)
-        for (const uint c : QString::fromStdString(place).toUcs4())
-            places.insert(c);
-
+        for (const char32_t c : QString::fromStdString(place).toUcs4())
+            text.insert(c);
     std::vector<Request> requests;
-    auto add = [&requests](const QFont& font, const std::set<char32_t>& text) {
-        const char* generic = GenericFamily(font.styleHint());
-        const auto same = std::find_if(requests.begin(), requests.end(), [&](const Request& r) {
-            return r.families == font.families() && r.generic == generic;
-        });
-        if (same == requests.end())
-            requests.push_back({font.families(), generic, text});
-        else
-            same->text.insert(text.begin(), text.end());
+    auto add = [&requests, &text](const QFont& font) {
+        const QFont::StyleHint h = font.styleHint();
+        const Request r{font.families(),
+                        h == QFont::SansSerif ? "sans-serif"
+                        : h == QFont::Serif   ? "serif"
+                                              : nullptr,
+                        text};
+        if (std::none_of(requests.begin(), requests.end(),
+                         [&r](const Request& o) { return o.families == r.families && o.generic == r.generic; }))
+            requests.push_back(r);
     };
     for (const auto& c : kControls)
-        add(DescribedFont(*c.font, c.font->charHeight), cp1251);
+        add(DescribedFont(*c.font, c.font->charHeight));
     for (const char* widget : {"QMessageBox", "QLabel", "QPushButton", "QTipLabel"})
-        add(QApplication::font(widget), cp1251);
-    add(QApplication::font("QTipLabel"), places);
+        add(QApplication::font(widget));
 
-    // Loaded here, as the reading's glyph cache would load it next.
+    // Loaded here, where the reading's glyph cache would load it next.
     Config full(FcConfigReference(nullptr));
     if (full)
-        worker_ = std::thread(OfferOnly, std::move(full), std::move(requests));
+        worker_ = std::thread([full = std::move(full), requests = std::move(requests)]() mutable {
+            OfferOnly(full, requests);
+            full.reset();    // the list of every font goes where the set became current
+            malloc_trim(0);  // and so does what the analysis took
+        });
 }
 
 WindowFonts::~WindowFonts()

@@ -79,8 +79,8 @@ int main(int argc, char** argv)
         printf("%lld\n", t);
         return 0;
     }
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen("_NET_ACTIVE_WINDOW"), "_NET_ACTIVE_WINDOW"), NULL);
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, strlen("_NET_ACTIVE_WINDOW"), "_NET_ACTIVE_WINDOW"), NULL);
     if (!atom)
         return 1;
     xcb_client_message_event_t m;
@@ -93,8 +93,8 @@ int main(int argc, char** argv)
     m.data.data32[1] = XCB_CURRENT_TIME;
     free(atom);
     const long long asked = now_ns();
-    xcb_send_event(c, 0, screen->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, (const char*)&m);
+    xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   (const char*)&m);
     xcb_flush(c);
     long long last = next_damage(c, damage_event, 5000);
     if (!last)
