@@ -101,15 +101,15 @@ void MainForm::BuildControls()
         return;
     PreloadStyleImages();
     const int dpi = static_cast<int>(dpi_);
-    const QFont windowFont = DescribedFont(kWindowFont, ScaledFontHeight(kWindowFont.charHeight, dpi));
+    const QFont windowFont = MakeFont(kWindowFont, ScaledFontHeight(kWindowFont.charHeight, dpi));
     setFont(windowFont);
     const QFontMetrics metrics(windowFont);
     const int measured = LayoutTextHeight(dpi, metrics.ascent() + metrics.descent());
     auto S = [measured](int v) { return Scale(v, measured); };
 
-    const QFont listFont = DescribedFont(kListFont, S(kListFont.charHeight));
-    const QFont colourListFont = DescribedFont(kColourListFont, S(kColourListFont.charHeight));
-    const QFont labelFont = DescribedFont(kLabelFont, S(kLabelFont.charHeight));
+    const QFont listFont = MakeFont(kListFont, S(kListFont.charHeight));
+    const QFont colourListFont = MakeFont(kColourListFont, S(kColourListFont.charHeight));
+    const QFont labelFont = MakeFont(kLabelFont, S(kLabelFont.charHeight));
 
     setFixedSize(S(kClientWidth), S(kClientHeight));
 

@@ -165,7 +165,7 @@ try {
 
 }  // namespace
 
-QFont DescribedFont(const FontDescription& d, int pixelHeight)
+QFont MakeFont(const FontDescription& d, int pixelHeight)
 {
     QFont font;
     font.setFamilies({QString::fromLatin1(d.face), QString::fromLatin1(d.fallbackFace)});
@@ -199,7 +199,7 @@ WindowFonts::WindowFonts(const DriveMounts& drives)
             requests.push_back(r);
     };
     for (const auto& c : kControls)
-        add(DescribedFont(*c.font, c.font->charHeight));
+        add(MakeFont(*c.font, c.font->charHeight));
     for (const char* widget : {"QMessageBox", "QLabel", "QPushButton", "QTipLabel"})
         add(QApplication::font(widget));
 

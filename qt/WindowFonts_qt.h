@@ -19,7 +19,7 @@ namespace marlune::qt {
 
 // The described face, its stand-in, then whatever fontconfig offers of the
 // same kind.
-QFont DescribedFont(const FontDescription& d, int pixelHeight);
+QFont MakeFont(const FontDescription& d, int pixelHeight);
 
 // Made once the QApplication is (its theme names its fonts), before anything
 // measures a font; the work runs on a thread, waited for at the end. Where

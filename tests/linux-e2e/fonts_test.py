@@ -20,7 +20,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xsession  # noqa: E402
 from edge_test import at_dpi  # noqa: E402
 from files_test import box_pixels, refused_start_box  # noqa: E402
-from oddities import START, choose, close_box, wait_box  # noqa: E402
+from oddities import choose, close_box, wait_box  # noqa: E402
 from runner import Skip, settings, test  # noqa: E402
 from saving import list_point  # noqa: E402
 from xwindows import geometry  # noqa: E402
@@ -147,8 +147,8 @@ def window_scenes(c, place):
     m = c.start()
     c.require(m.restore(), "the settings window did not show")
     scenes = {}
-    for i, place in enumerate(LIST_PLACES):
-        m.click_list(place)  # at the window's size once its fonts are measured
+    for i, where in enumerate(LIST_PLACES):
+        m.click_list(where)  # at the window's size once its fonts are measured
         c.x.xdotool("key", "alt+Down")
         scenes[f"list {i + 1} open"] = popup(c, m)
         c.x.xdotool("key", "Escape")
