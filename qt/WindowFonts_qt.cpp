@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ConfigHome_posix.h"
 #include "base/Cp1251.h"
 #include "base/UniqueResource.h"
 #include "qt/GlyphCache_qt.h"
@@ -179,12 +180,19 @@ WindowFonts::WindowFonts(const DriveMounts& drives)
 {
     if (const char* choice = std::getenv("MARLUNE_FONTS"); choice && std::strcmp(choice, "all") == 0)
         return;
-    std::set<char32_t> text;  // any Windows-1251 character, and the mount points'
+    // Any Windows-1251 character; the mount points; and what an error box of
+    // the start at login may say: a path in the configuration folder and the
+    // system's error texts, in the locale's language.
+    std::set<char32_t> text;
     for (int b = 0x20; b < 0x100; ++b)
         if (const std::u16string u = Cp1251ToUtf16(std::string(1, static_cast<char>(b))); QChar::isPrint(u[0]))
             text.insert(u[0]);
-    for (const std::string& place : drives)
-        for (const char32_t c : QString::fromStdString(place).toUcs4())
+    std::vector<std::string> said(drives.begin(), drives.end());
+    said.push_back(ConfigHome());
+    for (int error = 1; error < 134; ++error)
+        said.push_back(std::strerror(error));
+    for (const std::string& words : said)
+        for (const char32_t c : QString::fromStdString(words).toUcs4())
             text.insert(c);
     std::vector<Request> requests;
     auto add = [&requests, &text](const QFont& font) {
@@ -200,7 +208,7 @@ WindowFonts::WindowFonts(const DriveMounts& drives)
     };
     for (const auto& c : kControls)
         add(MakeFont(*c.font, c.font->charHeight));
-    for (const char* widget : {"QMessageBox", "QLabel", "QPushButton", "QTipLabel"})
+    for (const char* widget : {"QMessageBox", "QLabel", "QPushButton", "QTipLabel", "QMenu"})
         add(QApplication::font(widget));
 
     // Loaded here, where the reading's glyph cache would load it next.

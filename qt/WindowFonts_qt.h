@@ -3,7 +3,7 @@
 // database records every face fontconfig lists, kilobytes each. The desktop's
 // configuration is asked which families Qt would take for the window's and
 // the toolkit's fonts and, for each character they may show (any
-// Windows-1251 one; the tooltips' mount points, in any script), which
+// Windows-1251 one; mount points and error texts, in any script), which
 // fallback holds it. A configuration of the process's own, with the desktop's
 // rules and only those families and the reading's face, becomes current: Qt
 // picks from it what it would have picked from all.
