@@ -149,6 +149,8 @@ def window_scenes(c, place):
     scenes = {}
     for i, where in enumerate(LIST_PLACES):
         m.click_list(where)  # at the window's size once its fonts are measured
+        # The pointer away, so no row of the open list is under it.
+        c.x.xdotool("mousemove", 0, c.x.height - 1)
         c.x.xdotool("key", "alt+Down")
         scenes[f"list {i + 1} open"] = popup(c, m)
         c.x.xdotool("key", "Escape")
@@ -156,8 +158,7 @@ def window_scenes(c, place):
     scenes["tooltip"] = popup(c, m)
     # From the text colour list, last in tab order, to the About button: no
     # caret blinks in the window.
-    c.x.xdotool("mousemove", 0, c.x.height - 1)
-    c.x.xdotool("key", "Tab")
+    c.x.xdotool("mousemove", 0, c.x.height - 1, "key", "Tab")
     time.sleep(0.3)
     scenes["window"] = settled(c, m.frame()[0])
     box = m.open_about()
