@@ -64,7 +64,9 @@ GlyphCache::GlyphCache(std::int32_t pixelSize)
         return;
     FcPatternAddString(wanted.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(kFace));
     FcPatternAddDouble(wanted.get(), FC_PIXEL_SIZE, static_cast<double>(pixelSize));
-    FcPatternAddInteger(wanted.get(), FC_WEIGHT, FC_WEIGHT_REGULAR);
+    // The reading is designed heavy: where "Arial Black" is missing, the black
+    // or else the bold weight of the face standing in.
+    FcPatternAddInteger(wanted.get(), FC_WEIGHT, FC_WEIGHT_BLACK);
     FcPatternAddInteger(wanted.get(), FC_SLANT, FC_SLANT_ROMAN);
     FcConfigSubstitute(nullptr, wanted.get(), FcMatchPattern);
     FcDefaultSubstitute(wanted.get());

@@ -2,7 +2,8 @@
 // The overlay font's glyphs, each rasterised by FreeType the first time a
 // reading needs it and kept for the life of the process. fontconfig picks the
 // face once, the way the desktop's toolkits would for "Arial Black" at that
-// pixel size, and says how to rasterise it (grey or plain, hinted or not).
+// pixel size (or the heaviest weight of the face standing in), and says how
+// to rasterise it (grey or plain, hinted or not).
 // Glyphs stand side by side at their advances: no shaping, no kerning, as the
 // Windows build's text output places them. Used from one thread at a time.
 

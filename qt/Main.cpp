@@ -20,6 +20,7 @@
 #include "qt/EndSignals_qt.h"
 #include "qt/MainForm_qt.h"
 #include "qt/SingleInstance_qt.h"
+#include "qt/WindowFonts_qt.h"
 #include "settings/FileSystem.h"
 
 namespace {
@@ -89,6 +90,7 @@ int main(int argc, char** argv)
     qtArgv.push_back(nullptr);
     int qtArgc = static_cast<int>(qtArgv.size()) - 1;
     qt::Application app(qtArgc, qtArgv.data());
+    const qt::WindowFonts fonts(LoadOrCreateDriveMap());
     // The session brings Marlune back at login only where the autostart
     // entry does not: a second start would bring the window up.
     QObject::connect(&app, &QGuiApplication::saveStateRequest, [](QSessionManager& session) {

@@ -22,22 +22,11 @@
 #include "qt/ProgramIcon_qt.h"
 #include "qt/QtColour_qt.h"
 #include "qt/QtText_qt.h"
+#include "qt/WindowFonts_qt.h"
 
 namespace marlune::qt {
 
 namespace {
-
-// The described face, its stand-in, then whatever fontconfig offers of the
-// same kind.
-QFont MakeFont(const FontDescription& d, int pixelHeight)
-{
-    QFont font;
-    font.setFamilies({QString::fromLatin1(d.face), QString::fromLatin1(d.fallbackFace)});
-    font.setStyleHint(d.cyrillic ? QFont::Serif : QFont::SansSerif);
-    font.setPixelSize(std::max(pixelHeight, 1));
-    font.setBold(d.bold);
-    return font;
-}
 
 // Controls with a colour of their own; the system's window text otherwise.
 void SetOwnColour(QWidget& widget, const FontDescription& d, QPalette::ColorRole role)
@@ -110,6 +99,7 @@ void MainForm::BuildControls()
 {
     if (HasControls())
         return;
+    PreloadStyleImages();
     const int dpi = static_cast<int>(dpi_);
     const QFont windowFont = MakeFont(kWindowFont, ScaledFontHeight(kWindowFont.charHeight, dpi));
     setFont(windowFont);

@@ -1,5 +1,6 @@
 #include "qt/ProgramIcon_qt.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPixmap>
 
@@ -13,6 +14,14 @@ QIcon ProgramIcon()
     const QImage image(reinterpret_cast<const uchar*>(kProgramPixels.data()), kProgramSize, kProgramSize,
                        kProgramSize * 4, QImage::Format_ARGB32);
     return QIcon(QPixmap::fromImage(image));
+}
+
+void PreloadStyleImages()
+{
+    const QStringList paths = QCoreApplication::libraryPaths();
+    QCoreApplication::setLibraryPaths({});
+    QPixmap(QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"));
+    QCoreApplication::setLibraryPaths(paths);
 }
 
 }  // namespace marlune::qt

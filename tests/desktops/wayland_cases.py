@@ -195,12 +195,15 @@ def run_reading_cases(desk, shoot, states):
     overlay = find_overlay(desk, m, errors)
     if overlay is None:
         return errors
-    # The default reading, Lime on "BG", as the compositor shows it.
-    screen = shoot()
-    ratio = contrast(screen.crop(*overlay[1:])) if screen else 0
-    print(f"  {desk.name}: the default reading's contrast is {ratio:.1f}:1", flush=True)
-    if ratio < 7:
-        errors.append(f"the default reading's contrast is {ratio:.1f}:1, under 7:1")
+    # The default reading, Lime on "BG", as the compositor shows it; not
+    # where a panel of the compositor's own covers it (weston's at the top):
+    # what shows there is the panel.
+    if not any(options is None and expect == UNDER for _, options, expect in states):
+        screen = shoot()
+        ratio = contrast(screen.crop(*overlay[1:])) if screen else 0
+        print(f"  {desk.name}: the default reading's contrast is {ratio:.1f}:1", flush=True)
+        if ratio < 7:
+            errors.append(f"the default reading's contrast is {ratio:.1f}:1, under 7:1")
     for label, options, expect in states:
         native = native_window(desk, *options) if options is not None else None
         time.sleep(0.3)

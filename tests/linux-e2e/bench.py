@@ -3,7 +3,7 @@ openbox, all refreshing every 100 ms for the same seconds: CPU per tick of each
 process and of the X server, and memory. Figures only; nothing here passes or
 fails.
 
-    python3 bench.py MARLUNE --floor PROGRAM [--seconds S] [--soak [TICKS]]
+    python3 bench.py MARLUNE --floor PROGRAM --firstpixel PROGRAM [--seconds S] [--starts N] [--soak [TICKS]]
 
 The floor (floor.c: wake on a timer, query the volume, one raise request) is
 the least such a tick costs here. Quiet ticks read a tmpfs of the benchmark's
@@ -11,8 +11,10 @@ own whose figure never moves; changed ticks read another that is written to
 all the time, beside the floor's quiet ticks. Memory is read with the settings
 window never shown, and again once it was shown; the memory ratios stand only
 on a machine with a usual desktop's set of fonts (what a toolkit's font
-database costs grows with it), so they are left out below MIN_FONTS. The
-printed table is bench_report.py's, the soak run soak.py's.
+database costs grows with it), so they are left out below MIN_FONTS. Then
+each program is started a few times alone: its start to the first reading,
+and marlune's first show (firstshow.py). The printed table is
+bench_report.py's, the soak run soak.py's.
 """
 
 import argparse
@@ -225,7 +227,7 @@ def conky_rc(work, name, volume):
     return rc
 
 
-def bench(marlune, seconds, floor):
+def bench(marlune, seconds, floor, firstpixel, starts):
     work = xsession.temp_dir("marlune-bench-")
     mounted = []
     try:
@@ -258,11 +260,11 @@ def bench(marlune, seconds, floor):
             changed_counter = ChangeCounter(changed)
             try:
                 side_changed = measure(x, subjects(changed, "changed"), seconds)
+                alone_changed = measure(x, [subjects(changed, "alone-changed")[0]], seconds)
             finally:
                 moved, sampled_changed = changed_counter.stop()
                 churn.stop()
             alone = {s.name: measure(x, [s], seconds) for s in subjects(quiet, "alone")}
-            alone_changed = measure(x, [subjects(changed, "alone-changed")[0]], seconds)
         still, sampled_quiet = quiet_counter.stop()
         report(seconds, idle, side_quiet, side_changed, alone)
         # A changed tick with what it costs the X server, against the floor's
@@ -286,6 +288,11 @@ def bench(marlune, seconds, floor):
                 print("private dirty after first show: the settings window never showed", file=sys.stderr)
         else:
             print(f"no memory ratio: fewer than {MIN_FONTS} fonts listed, far from a usual desktop's set")
+        from firstshow import start_figures  # which takes this file's helpers
+        firsts = start_figures([(s.name, s.argv, s.env) for s in subjects(quiet, "start")], firstpixel, starts)
+        print(f"ratio start to first reading marlune/conky: {ratio(firsts['marlune'], firsts['conky']):.2f}")
+        print(f"ratio start to first reading marlune/floor: {ratio(firsts['marlune'], firsts['floor']):.2f}")
+        print(f"first show ms: {firsts['show']:.1f}")
         print(f"fonts listed: {fonts}")
     finally:
         for volume in mounted:
@@ -300,10 +307,12 @@ def main():
     ap.add_argument("--soak", nargs="?", type=int, const=100000, default=None, metavar="TICKS")
     ap.add_argument("--every", type=float, default=10, help="soak: seconds between memory lines")
     ap.add_argument("--floor", required=True, help="the floor program built from floor.c")
+    ap.add_argument("--firstpixel", required=True, help="the watcher built from firstpixel.c")
+    ap.add_argument("--starts", type=int, default=7, help="starts of each program for the start and first-show figures")
     a = ap.parse_args()
     if a.soak:
         return soak(a.marlune, a.soak, a.every)
-    bench(a.marlune, a.seconds, a.floor)
+    bench(a.marlune, a.seconds, a.floor, a.firstpixel, a.starts)
     return 0
 
 

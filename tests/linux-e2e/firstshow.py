@@ -1,8 +1,11 @@
 """Memory of the native Marlune with its settings window never shown, and
 again after the window's first restore, beside conky, each alone on a private
 X server with openbox, refreshing every 100 ms. Several builds of marlune may
-be given, to compare them on the same machine and font set. Figures only;
-nothing here passes or fails.
+be given, to compare them on the same machine and font set. Also what the
+benchmark prints of starts and first shows (start_figures): the time from a
+start to its first drawing on the screen, and from the request to show the
+settings window to its last drawing, as firstpixel.c sees them through the X
+server's DAMAGE extension. Figures only; nothing here passes or fails.
 
     python3 firstshow.py MARLUNE [MARLUNE...] [--settle S]
 """
@@ -67,6 +70,68 @@ def measure_conky(work, settle):
             return settled_memory(p.pid)
         finally:
             xsession.stop(p)
+
+
+def first_drawing_ms(x, firstpixel, argv, env):
+    """Milliseconds from the start of argv to the first drawing on the screen,
+    and the process, still running."""
+    watch = subprocess.Popen([firstpixel, "start"], env=x.env, stdout=subprocess.PIPE, text=True)
+    if watch.stdout.readline().strip() != "ready":
+        raise RuntimeError("firstpixel did not start")
+    started = time.monotonic_ns()
+    p = x.spawn(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    out = watch.stdout.readline()
+    if watch.wait(35) != 0:
+        xsession.stop(p)
+        raise RuntimeError(f"{argv[0]} drew nothing within 30 s")
+    return (int(out) - started) / 1e6, p
+
+
+def first_show(x, firstpixel, pid):
+    """Milliseconds from the request to show the settings window to its last
+    drawing, and the CPU the process spent meanwhile."""
+    wid = settings_window(x, pid)
+    if wid is None:
+        raise RuntimeError("the settings window never reached the window manager")
+    cpu = xsession.cpu_ns(pid)
+    r = subprocess.run([firstpixel, "show", wid], env=x.env, capture_output=True, text=True, timeout=15)
+    if r.returncode != 0:
+        raise RuntimeError("the settings window drew nothing after the request to show it")
+    asked, painted = (int(v) for v in r.stdout.split())
+    return (painted - asked) / 1e6, (xsession.cpu_ns(pid) - cpu) / 1e6
+
+
+def spread(values):
+    return f"{median(values):7.1f} ms ({min(values):.1f}-{max(values):.1f})"
+
+
+def start_figures(subjects, firstpixel, runs):
+    """For each (name, argv, env): its start to the first drawing, and for
+    marlune the first show, over `runs` starts each on one private X server.
+    Returns the medians by name."""
+    starts = {name: [] for name, _, _ in subjects}
+    shows, show_cpu = [], []
+    with xsession.XSession() as x:
+        for _ in range(runs):
+            for name, argv, env in subjects:
+                ms, p = first_drawing_ms(x, firstpixel, argv, env)
+                starts[name].append(ms)
+                try:
+                    if name == "marlune":
+                        time.sleep(WARM_UP)
+                        wall, cpu = first_show(x, firstpixel, p.pid)
+                        shows.append(wall)
+                        show_cpu.append(cpu)
+                finally:
+                    xsession.stop(p)
+    print(f"start to the first drawing on the screen (the reading; the floor's window), {runs} starts each, "
+          f"median (min-max):")
+    for name in starts:
+        print(f"  {name:<24}{spread(starts[name])}")
+    print(f"settings window's first show, from the request to its last drawing, {runs} shows:")
+    print(f"  {'wall clock':<24}{spread(shows)}")
+    print(f"  {'CPU of marlune':<24}{spread(show_cpu)}")
+    return {name: median(v) for name, v in starts.items()} | {"show": median(shows)}
 
 
 def main():

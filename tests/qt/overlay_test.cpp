@@ -2,11 +2,14 @@
 // the X server shows for a tick's paint steps, what an unchanged tick costs,
 // that a frame that never reached the screen is drawn at the next tick, and
 // what a slow server does to the count of frames shown and to memory.
+#include <fontconfig/fontconfig.h>
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QProcess>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -197,6 +200,7 @@ private slots:
     void unchangedTickOnlyRaises();
     void padByteOfEveryPixelIsFull();
     void everyCharacterHasItsGlyphAndGlyphsStandAtTheirAdvances();
+    void standInForArialBlackIsTheHeaviestFaceOfItsFamily();
     void frameThatDidNotReachTheScreenIsDrawnAtTheNextTick();
     void formTicksPaintTheReadingInTheChosenColours();
     void aLightColourSchemeLeavesTheBackgroundBlack();
@@ -359,6 +363,31 @@ void OverlayTest::everyCharacterHasItsGlyphAndGlyphsStandAtTheirAdvances()
     for (int px = from; px < both.width; ++px)
         for (int py = 0; py < both.height; ++py)
             QCOMPARE(both.At(px, py), v.At(px - a, py));
+}
+
+void OverlayTest::standInForArialBlackIsTheHeaviestFaceOfItsFamily()
+{
+    // Lato's regular, bold and black faces alone, Lato standing in for
+    // "Arial Black": the reading takes the black one.
+    const char* lato = "/usr/share/fonts/truetype/lato";
+    if (!QFile::exists(QString::fromLatin1(lato) + "/Lato-Black.ttf"))
+        QSKIP("fonts-lato is not installed");
+    QTemporaryDir dir;
+    for (const char* face : {"Lato-Regular.ttf", "Lato-Bold.ttf", "Lato-Black.ttf"})
+        QVERIFY(QFile::copy(QString::fromLatin1(lato) + "/" + face, dir.filePath(face)));
+    const QByteArray conf = "<fontconfig><dir>" + dir.path().toUtf8() + "</dir><cachedir>" + dir.path().toUtf8() +
+                            "/cache</cachedir><alias binding=\"same\"><family>Arial Black</family><prefer>"
+                            "<family>Lato</family></prefer></alias></fontconfig>";
+    FcConfig* own = FcConfigCreate();
+    QVERIFY(FcConfigParseAndLoadFromMemory(own, reinterpret_cast<const FcChar8*>(conf.constData()), FcTrue));
+    QVERIFY(FcConfigBuildFonts(own));
+    FcConfig* desktop = FcConfigReference(nullptr);
+    FcConfigSetCurrent(own);
+    const std::string face = GlyphCache(13).FaceFile();
+    FcConfigSetCurrent(desktop);
+    FcConfigDestroy(desktop);
+    FcConfigDestroy(own);
+    QCOMPARE(QFileInfo(QString::fromStdString(face)).fileName(), QStringLiteral("Lato-Black.ttf"));
 }
 
 void OverlayTest::frameThatDidNotReachTheScreenIsDrawnAtTheNextTick()
