@@ -3,19 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <string>
 
 namespace marlune {
 namespace {
 
 constexpr std::int64_t kMegabyte = 1048576;
 constexpr double kGigabyte = 1073741824.0;
-
-std::string IntegerText(std::int64_t value)
-{
-    char buf[24];
-    auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
-    return std::string(buf, end);
-}
 
 }  // namespace
 
@@ -27,7 +21,7 @@ std::string FormatMegabytes(std::int64_t bytes)
     constexpr std::int64_t half = kMegabyte / 2;
     if (remainder > half || (remainder == half && (quotient & 1) != 0))
         ++quotient;
-    return IntegerText(quotient);
+    return std::to_string(quotient);  // digits alone, whatever the locale
 }
 
 std::string FormatGigabytes(std::int64_t bytes, std::string_view decimalSeparator)
@@ -47,28 +41,21 @@ std::string FormatGigabytes(std::int64_t bytes, std::string_view decimalSeparato
         sci.remove_prefix(1);
     }
     const auto ePos = sci.find('e');
-    std::string digits;
-    for (char c : sci.substr(0, ePos))
-        if (c != '.')
-            digits.push_back(c);
+    std::string digits(sci.substr(0, ePos));
+    digits.erase(1, 1);  // the point
     const int exponent = std::atoi(std::string(sci.substr(ePos + 1)).c_str());
     while (digits.size() > 1 && digits.back() == '0')
         digits.pop_back();
 
     // Always positional, small magnitudes included: "0,0" reads better than a
     // mantissa whose exponent the cut would throw away.
-    std::string whole;
-    std::string fraction;
+    std::string whole = "0", fraction;
     if (exponent >= 0) {
         const auto intDigits = static_cast<std::size_t>(exponent) + 1;
-        if (digits.size() <= intDigits) {
-            whole = digits + std::string(intDigits - digits.size(), '0');
-        } else {
-            whole = digits.substr(0, intDigits);
-            fraction = digits.substr(intDigits);
-        }
+        digits.resize(std::max(digits.size(), intDigits), '0');
+        whole = digits.substr(0, intDigits);
+        fraction = digits.substr(intDigits);
     } else {
-        whole = "0";
         fraction = std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
     }
 
@@ -87,29 +74,14 @@ std::string BuildReadingText(std::string_view driveText, std::int32_t styleIndex
 {
     const DriveNumberT drive = DriveNumber(driveText);
     const SpaceValue free = DriveFree(query, drive);
-
-    std::int64_t quantity;
-    const char* marker;
-    if (styleIndex == 0) {
-        const SpaceValue size = DriveSize(query, drive);
-        // Wrapping arithmetic: a failed query may meet any figure.
-        quantity = static_cast<std::int64_t>(static_cast<std::uint64_t>(size) - static_cast<std::uint64_t>(free));
-        marker = ". ";
-    } else {
-        quantity = free;
-        marker = "` ";
-    }
-
-    std::string text(driveText);
-    text += marker;
-    if (sizeIndex == 0) {
-        text += FormatGigabytes(quantity, regional.DecimalSeparator());
-        text += " gb";
-    } else {
-        text += FormatMegabytes(quantity);
-        text += " mb";
-    }
-    return text;
+    // Wrapping arithmetic: a failed query may meet any figure.
+    const std::int64_t quantity = styleIndex == 0
+                                      ? static_cast<std::int64_t>(static_cast<std::uint64_t>(DriveSize(query, drive)) -
+                                                                  static_cast<std::uint64_t>(free))
+                                      : free;
+    return std::string(driveText) + (styleIndex == 0 ? ". " : "` ") +
+           (sizeIndex == 0 ? FormatGigabytes(quantity, regional.DecimalSeparator()) + " gb"
+                           : FormatMegabytes(quantity) + " mb");
 }
 
 std::string ReadingInWords(std::string_view reading)
