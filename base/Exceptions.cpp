@@ -1,6 +1,6 @@
 #include "base/Exceptions.h"
 
-#include <charconv>
+#include <string>
 
 namespace marlune {
 
@@ -14,11 +14,8 @@ std::string InOutErrorMessage(int code)
     case 100: return "Read beyond end of file";
     case 101: return "Disk full";
     case 106: return "Invalid numeric input";
-    default: break;
+    default: return "I/O error " + std::to_string(code);
     }
-    char digits[16];
-    auto end = std::to_chars(digits, digits + sizeof digits, code).ptr;
-    return "I/O error " + std::string(digits, end);
 }
 
 InOutError::InOutError(int code) : Exception(InOutErrorMessage(code)), code_(code) {}
