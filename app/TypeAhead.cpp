@@ -22,36 +22,19 @@ KeyOutcome TypeCharacter(const ComboList& list, char typed)
 {
     EditState edit = list.Edit();
     Clamp(edit);
-
-    std::string search;
-    if (edit.selLength > 0)
-        search = edit.text.substr(0, edit.selStart);
-    else
-        search = edit.text;
-    search.push_back(typed);
-
+    const std::string search = (edit.selLength > 0 ? edit.text.substr(0, edit.selStart) : edit.text) + typed;
     const std::int32_t before = list.ItemIndex();
     for (std::int32_t i = 0; i < list.Count(); ++i) {
         const std::string entry = list.Item(i);
         if (!StartsWithIgnoringCase(entry, search))
             continue;
-        KeyOutcome out;
-        out.itemIndex = i;
-        out.edit.text = search + entry.substr(search.size());
-        out.edit.selStart = search.size();
-        out.edit.selLength = entry.size() - search.size();
-        out.raiseSelect = (i != before);
-        return out;
+        const EditState completed{search + entry.substr(search.size()), search.size(), entry.size() - search.size()};
+        return {i, completed, i != before};
     }
 
     // No entry fits: the character replaces the highlight, or goes in at the caret.
-    KeyOutcome out;
-    out.itemIndex = -1;
-    out.edit.text = edit.text;
-    out.edit.text.replace(edit.selStart, edit.selLength, 1, typed);
-    out.edit.selStart = edit.selStart + 1;
-    out.edit.selLength = 0;
-    return out;
+    edit.text.replace(edit.selStart, edit.selLength, 1, typed);
+    return {-1, {edit.text, edit.selStart + 1, 0}, false};
 }
 
 namespace {
@@ -66,19 +49,13 @@ KeyOutcome Erase(const ComboList& list, bool forward)
     if (edit.text.empty())
         return Unchanged(list);
 
-    KeyOutcome out;
-    out.itemIndex = -1;
-    out.edit = edit;
-    out.edit.selLength = 0;
-    if (edit.selLength > 0) {
-        out.edit.text.erase(edit.selStart, edit.selLength);
-    } else if (forward) {
-        out.edit.text.erase(edit.selStart, 1);
-    } else if (edit.selStart > 0) {
-        out.edit.text.erase(edit.selStart - 1, 1);
-        out.edit.selStart = edit.selStart - 1;
+    std::size_t from = edit.selStart, count = edit.selLength;
+    if (count == 0 && (forward || from > 0)) {
+        count = 1;  // past the end, erase takes nothing
+        from -= forward ? 0 : 1;
     }
-    return out;
+    edit.text.erase(from, count);
+    return {-1, {edit.text, from, 0}, false};
 }
 
 }  // namespace
@@ -92,22 +69,12 @@ KeyOutcome ArrowStep(const ComboList& list, int delta)
     const std::int32_t before = list.ItemIndex();
     if (count == 0)
         return Unchanged(list);
-
-    std::int32_t target;
-    if (before < 0 || before >= count)
-        target = 0;
-    else
-        target = std::clamp(before + (delta > 0 ? 1 : -1), 0, count - 1);
+    const std::int32_t step = delta > 0 ? 1 : -1;
+    const std::int32_t target = before < 0 || before >= count ? 0 : std::clamp(before + step, 0, count - 1);
     if (target == before)
         return Unchanged(list);
-
-    KeyOutcome out;
-    out.itemIndex = target;
-    out.edit.text = list.Item(target);
-    out.edit.selStart = 0;
-    out.edit.selLength = out.edit.text.size();
-    out.raiseSelect = true;
-    return out;
+    const std::string text = list.Item(target);
+    return {target, {text, 0, text.size()}, true};
 }
 
 bool ApplyKeyOutcome(ComboList& list, const KeyOutcome& outcome)
