@@ -20,35 +20,32 @@ constexpr std::array<char16_t, 128> kHighHalf = {
     0x0445, 0x0446, 0x0447, 0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
 
-unsigned char LowerByte(unsigned char c) noexcept
+// Text of any width, one code unit at a time.
+template <typename Char>
+std::string FromUnits(std::basic_string_view<Char> text)
 {
-    if (c >= 'A' && c <= 'Z')
-        return static_cast<unsigned char>(c + 32);
-    if (c >= 0xC0 && c <= 0xDF)
-        return static_cast<unsigned char>(c + 32);
-    switch (c) {
-    case 0x80: return 0x90;  // Ђ
-    case 0x81: return 0x83;  // Ѓ
-    case 0x8A: return 0x9A;  // Љ
-    case 0x8C: return 0x9C;  // Њ
-    case 0x8D: return 0x9D;  // Ќ
-    case 0x8E: return 0x9E;  // Ћ
-    case 0x8F: return 0x9F;  // Џ
-    case 0xA1: return 0xA2;  // Ў
-    case 0xA3: return 0xBC;  // Ј
-    case 0xA5: return 0xB4;  // Ґ
-    case 0xA8: return 0xB8;  // Ё
-    case 0xAA: return 0xBA;  // Є
-    case 0xAF: return 0xBF;  // Ї
-    case 0xB2: return 0xB3;  // І
-    case 0xBD: return 0xBE;  // Ѕ
-    default: return c;
+    std::string out;
+    out.reserve(text.size());
+    for (const Char unit : text) {
+        const auto code = static_cast<std::uint32_t>(unit);
+        out.push_back((code <= 0xFFFF ? Utf16CharToCp1251(static_cast<char16_t>(code)) : std::nullopt).value_or('?'));
     }
+    return out;
 }
 
 }  // namespace
 
-char LowerCp1251(char c) noexcept { return static_cast<char>(LowerByte(static_cast<unsigned char>(c))); }
+char LowerCp1251(char c) noexcept
+{
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80)
+        return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : c;
+    // Every capital the code page has, it has the small letter of: U+0400 to
+    // U+040F lie 0x50 before theirs, U+0410 to U+042F 0x20, and Ґ just before.
+    const char16_t u = kHighHalf[byte - 0x80];
+    const int offset = u >= 0x0400 && u <= 0x040F ? 0x50 : u >= 0x0410 && u <= 0x042F ? 0x20 : u == 0x0490 ? 1 : 0;
+    return offset == 0 ? c : Utf16CharToCp1251(static_cast<char16_t>(u + offset)).value_or(c);
+}
 
 std::string LowerCp1251(std::string_view text)
 {
@@ -89,14 +86,7 @@ std::optional<char> Utf16CharToCp1251(char16_t u) noexcept
     return std::nullopt;
 }
 
-std::string Utf16ToCp1251(std::u16string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char16_t u : text)
-        out.push_back(Utf16CharToCp1251(u).value_or('?'));
-    return out;
-}
+std::string Utf16ToCp1251(std::u16string_view text) { return FromUnits(text); }
 
 std::wstring Cp1251ToWide(std::string_view text)
 {
@@ -104,16 +94,6 @@ std::wstring Cp1251ToWide(std::string_view text)
     return std::wstring(wide.begin(), wide.end());
 }
 
-std::string WideToCp1251(std::wstring_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (const wchar_t w : text) {
-        const auto code = static_cast<std::uint32_t>(w);
-        const auto c = code <= 0xFFFF ? Utf16CharToCp1251(static_cast<char16_t>(code)) : std::nullopt;
-        out.push_back(c.value_or('?'));
-    }
-    return out;
-}
+std::string WideToCp1251(std::wstring_view text) { return FromUnits(text); }
 
 }  // namespace marlune
