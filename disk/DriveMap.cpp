@@ -1,14 +1,17 @@
 #include "disk/DriveMap.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
+
+#include "disk/DriveTable.h"
 
 namespace marlune {
 namespace {
 
 constexpr char kFirstLetter = 'C';
 constexpr char kLastLetter = 'I';
-constexpr std::size_t kLetters = 7;
+constexpr std::size_t kLetters = DriveTable.size();
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -35,19 +38,15 @@ bool FitsOneLine(std::string_view path)
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Splits at single spaces, as the kernel writes mountinfo.
-std::vector<std::string_view> Fields(std::string_view line)
+// The parts between any of the separators, empty ones left out.
+std::vector<std::string_view> Split(std::string_view text, std::string_view separators)
 {
     std::vector<std::string_view> out;
-    std::size_t start = 0;
-    while (start <= line.size()) {
-        const std::size_t end = line.find(' ', start);
-        const std::size_t stop = end == std::string_view::npos ? line.size() : end;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t stop = std::min(text.find_first_of(separators, start), text.size());
         if (stop > start)
-            out.push_back(line.substr(start, stop - start));
-        if (end == std::string_view::npos)
-            break;
-        start = end + 1;
+            out.push_back(text.substr(start, stop - start));
+        start = stop + 1;
     }
     return out;
 }
@@ -82,13 +81,9 @@ struct MountEntry {
 std::vector<MountEntry> ParseMountInfo(std::string_view text)
 {
     std::vector<MountEntry> entries;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::vector<std::string_view> f = Fields(text.substr(start, end - start));
-        start = end + 1;
+    for (const std::string_view line : Split(text, "\n")) {
+        // Single spaces apart, as the kernel writes them.
+        const std::vector<std::string_view> f = Split(line, " ");
         // id parent major:minor root mount-point options [optional...] - type source super-options
         std::size_t dash = 6;
         while (dash < f.size() && f[dash] != "-")
@@ -108,16 +103,11 @@ bool OnRealDevice(const MountEntry& e)
 {
     // Containers bind single files of the host's disk into /etc; nothing in
     // the system's own folders is a drive.
-    for (const char* system : {"/etc", "/proc", "/sys", "/dev"}) {
-        const std::string_view dir = system;
-        if (e.mountPoint.rfind(dir, 0) == 0 && (e.mountPoint.size() == dir.size() || e.mountPoint[dir.size()] == '/'))
+    for (const std::string_view dir : {"/etc", "/proc", "/sys", "/dev"})
+        if (e.mountPoint.starts_with(dir) && (e.mountPoint.size() == dir.size() || e.mountPoint[dir.size()] == '/'))
             return false;
-    }
-    if (e.source.rfind("/dev/", 0) != 0)
-        return false;
-    if (e.source.rfind("/dev/loop", 0) == 0)
-        return false;
-    return e.type != "squashfs" && e.type != "erofs";
+    return e.source.starts_with("/dev/") && !e.source.starts_with("/dev/loop") && e.type != "squashfs" &&
+           e.type != "erofs";
 }
 
 }  // namespace
@@ -125,14 +115,9 @@ bool OnRealDevice(const MountEntry& e)
 DriveMounts ParseDriveMap(std::string_view text)
 {
     DriveMounts mounts;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        // LF, CR LF and CR alone all end a line: editors write all three.
-        std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = Trim(text.substr(start, end - start));
-        start = end + 1;
+    // LF, CR LF and CR alone all end a line: editors write all three.
+    for (std::string_view line : Split(text, "\r\n")) {
+        line = Trim(line);
         if (line.size() < 2 || line.front() == '#' || line[1] != ':')
             continue;
         const char letter = UpperAscii(line[0]);
@@ -151,14 +136,9 @@ std::string FormatDriveMap(const DriveMounts& mounts)
     std::string text =
         "# Marlune drives: one letter C: to I: a line, then the mount point it shows.\n"
         "# Edit freely; a letter whose path is not mounted reads -1.\n";
-    for (std::size_t i = 0; i < kLetters; ++i) {
-        if (!FitsOneLine(mounts[i]))
-            continue;
-        text += static_cast<char>(kFirstLetter + i);
-        text += ": ";
-        text += mounts[i];
-        text += '\n';
-    }
+    for (std::size_t i = 0; i < kLetters; ++i)
+        if (FitsOneLine(mounts[i]))
+            text += std::string(DriveTable[i].text) + " " + mounts[i] + "\n";
     return text;
 }
 
@@ -190,11 +170,8 @@ DriveMounts DefaultDriveMap(std::string_view mountinfo)
             continue;
         if (e.device == rootDevice)
             continue;  // the same volume as C:
-        Pick* same = nullptr;
-        for (Pick& p : picks)
-            if (p.device == e.device)
-                same = &p;
-        if (same == nullptr) {
+        const auto same = std::find_if(picks.begin(), picks.end(), [&](const Pick& p) { return p.device == e.device; });
+        if (same == picks.end()) {
             if (picks.size() < kLetters - 1)
                 picks.push_back({e.device, i});
         } else if (entries[same->index].root != "/" && e.root == "/") {
@@ -214,12 +191,8 @@ DriveMounts DefaultDriveMap(std::string_view mountinfo)
 std::string FormatDriveListing(const DriveMounts& mounts)
 {
     std::string text;
-    for (std::size_t i = 0; i < kLetters; ++i) {
-        text += static_cast<char>(kFirstLetter + i);
-        text += ": ";
-        text += mounts[i].empty() ? std::string("(not mapped)") : mounts[i];
-        text += '\n';
-    }
+    for (std::size_t i = 0; i < kLetters; ++i)
+        text += std::string(DriveTable[i].text) + " " + (mounts[i].empty() ? "(not mapped)" : mounts[i]) + "\n";
     return text;
 }
 
