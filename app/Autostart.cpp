@@ -1,16 +1,27 @@
 #include "app/Autostart.h"
 
+#include <algorithm>
+
 namespace marlune {
 
 namespace {
 // The rules allow blanks around the '=' of a key.
 std::string_view Trimmed(std::string_view s)
 {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
+    s.remove_prefix(std::min(s.find_first_not_of(" \t"), s.size()));
+    return s.substr(0, s.find_last_not_of(" \t") + 1);
+}
+
+// A string value's own escape rule: every backslash doubled.
+std::string StringValue(std::string_view text)
+{
+    std::string value;
+    for (const char c : text) {
+        if (c == '\\')
+            value += '\\';
+        value += c;
+    }
+    return value;
 }
 }  // namespace
 
@@ -34,14 +45,7 @@ std::string DesktopExecArgument(std::string_view argument)
     }
     if (quoted)
         out += '"';
-    // The value is a string too, whose own escape rule doubles backslashes.
-    std::string value;
-    for (const char c : out) {
-        if (c == '\\')
-            value += '\\';
-        value += c;
-    }
-    return value;
+    return StringValue(out);  // the value is a string too
 }
 
 std::optional<std::string> AutostartEntryText(std::string_view program)
@@ -51,17 +55,11 @@ std::optional<std::string> AutostartEntryText(std::string_view program)
             return std::nullopt;
     // TryExec: once the program is removed, the desktop skips the entry
     // instead of failing at every login.
-    std::string tryExec;
-    for (const char c : program) {
-        if (c == '\\')
-            tryExec += '\\';
-        tryExec += c;
-    }
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Marlune\n"
            "TryExec=" +
-           tryExec +
+           StringValue(program) +
            "\n"
            "Exec=" +
            DesktopExecArgument(program) +
