@@ -13,27 +13,20 @@ constexpr char kFirstLetter = 'C';
 constexpr char kLastLetter = 'I';
 constexpr std::size_t kLetters = DriveTable.size();
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+constexpr std::string_view kBlanks = " \t\r";
 
 std::string_view Trim(std::string_view s)
 {
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
+    s.remove_prefix(std::min(s.find_first_not_of(kBlanks), s.size()));
+    return s.substr(0, s.find_last_not_of(kBlanks) + 1);
 }
 
 // Only paths that read back unchanged from a line of the file: absolute, no
 // line break or NUL inside, nothing that trimming would take off the end.
 bool FitsOneLine(std::string_view path)
 {
-    if (path.empty() || path.front() != '/' || IsBlank(path.back()))
-        return false;
-    for (char c : path)
-        if (c == '\n' || c == '\r' || c == '\0')
-            return false;
-    return true;
+    return path.starts_with('/') && kBlanks.find(path.back()) == std::string_view::npos &&
+           path.find_first_of(std::string_view("\n\r\0", 3)) == std::string_view::npos;
 }
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
