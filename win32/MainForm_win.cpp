@@ -46,11 +46,7 @@ Font MakeFont(const FontDescription& d, int height)
     LOGFONTW lf{};
     lf.lfHeight = -height;
     lf.lfWeight = d.bold ? FW_BOLD : FW_NORMAL;
-    lf.lfCharSet = d.cyrillic ? RUSSIAN_CHARSET : DEFAULT_CHARSET;
-    lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
-    lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
-    lf.lfQuality = DEFAULT_QUALITY;
-    lf.lfPitchAndFamily = DEFAULT_PITCH;
+    lf.lfCharSet = d.cyrillic ? RUSSIAN_CHARSET : DEFAULT_CHARSET;  // precision, quality, pitch: 0, the defaults
     std::wcsncpy(lf.lfFaceName, Cp1251ToWide(d.face).c_str(), LF_FACESIZE - 1);
     Font font(::CreateFontIndirectW(&lf));
     if (font && !FaceIs(font.get(), d.face)) {
@@ -136,47 +132,46 @@ void MainForm::BuildControls(int dpi)
     ::SetWindowPos(hwnd_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
+    // A child control with its font (a hidden label has none); id 0 for none.
+    auto child = [this](const wchar_t* kind, const std::wstring& text, DWORD style, int x, int y, int w, int h, int id,
+                        const Font* font) {
+        HWND control = ::CreateWindowExW(0, kind, text.c_str(), WS_CHILD | style, x, y, w, h, hwnd_,
+                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+        if (font)
+            SetFont(control, *font);
+        return control;
+    };
     std::size_t labelCount = 0;
     bool labelled = false;  // the control before is the next list's label
     for (const auto& c : kControls) {
         const std::wstring text = Cp1251ToWide(c.text);
         const int x = S(c.left), y = S(c.top), w = S(c.width), h = S(c.height);
         switch (c.kind) {
-        case ControlKind::GroupBox: {
-            HWND box = ::CreateWindowExW(0, L"BUTTON", text.c_str(), WS_CHILD | WS_VISIBLE | BS_GROUPBOX, x, y, w, h,
-                                         hwnd_, nullptr, instance_, nullptr);
-            SetFont(box, windowFont_);
+        case ControlKind::GroupBox:
+            child(L"BUTTON", text, WS_VISIBLE | BS_GROUPBOX, x, y, w, h, 0, &windowFont_);
             break;
-        }
         case ControlKind::Label: {
             const SIZE size = TextSize(labelFont_.get(), text);  // as large as its text
-            HWND label = ::CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, x,
-                                           y, size.cx, size.cy, hwnd_, nullptr, instance_, nullptr);
-            SetFont(label, labelFont_);
+            HWND label = child(L"STATIC", text, WS_VISIBLE | SS_LEFT | SS_NOPREFIX, x, y, size.cx, size.cy, 0,
+                               &labelFont_);
             if (labelCount < labels_.size())
                 labels_[labelCount++] = label;
             labelled = true;
             break;
         }
-        case ControlKind::Button: {
-            button_ = ::CreateWindowExW(0, L"BUTTON", text.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                                        x, y, w, h, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButtonId)),
-                                        instance_, nullptr);
-            SetFont(button_, windowFont_);
+        case ControlKind::Button:
+            button_ = child(L"BUTTON", text, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, x, y, w, h, kButtonId,
+                            &windowFont_);
             break;
-        }
         case ControlKind::List: {
             const ListId id = c.list;
             // Windows names a list after the static text just before it: where
             // no label shows, a hidden one says what the list sets.
             if (!std::exchange(labelled, false))
-                ::CreateWindowExW(0, L"STATIC", Cp1251ToWide(Row(id).accessibleName).c_str(), WS_CHILD | SS_NOPREFIX, x,
-                                  y, w, h, hwnd_, nullptr, instance_, nullptr);
-            HWND combo = ::CreateWindowExW(
-                0, L"COMBOBOX", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
-                x, y, w, h * 10, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListIds[id])), instance_,
-                nullptr);
-            SetFont(combo, c.font == &kColourListFont ? colourListFont_ : listFont_);
+                child(L"STATIC", Cp1251ToWide(Row(id).accessibleName), SS_NOPREFIX, x, y, w, h, 0, nullptr);
+            HWND combo = child(L"COMBOBOX", L"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
+                               x, y, w, h * 10, kListIds[id],
+                               c.font == &kColourListFont ? &colourListFont_ : &listFont_);
             ComboBox& list = lists_[id];
             list.Attach(combo,
                         [this, id] { core_->Guarded([this, id] { (core_->Window().*kSelectHandlers[id])(); }); });

@@ -23,11 +23,7 @@ public:
         LOGFONTA lf{};
         lf.lfHeight = -fontHeight;  // negative: the em height, not the cell
         lf.lfWeight = FW_NORMAL;
-        lf.lfCharSet = DEFAULT_CHARSET;
-        lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
-        lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
-        lf.lfQuality = DEFAULT_QUALITY;
-        lf.lfPitchAndFamily = DEFAULT_PITCH;
+        lf.lfCharSet = DEFAULT_CHARSET;  // precision, quality, pitch: 0, the defaults
         std::strcpy(lf.lfFaceName, "Arial Black");
         font_ = Font(::CreateFontIndirectA(&lf));
         if (font_)
