@@ -195,18 +195,14 @@ LRESULT CALLBACK ComboBox::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
             if (self->OnEditKey(msg, wParam))
                 return 0;
             break;
-        case WM_SETFOCUS: {
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS: {
             // Arriving, on every visit (Wine highlights on the first only):
             // the whole text highlighted, so the first letter typed chooses.
+            // Leaving: the list reads plainly, from its first letter, instead
+            // of keeping a highlight that no longer means anything.
             const LRESULT result = ::DefSubclassProc(hwnd, msg, wParam, lParam);
-            ::SendMessageW(hwnd, EM_SETSEL, 0, -1);
-            return result;
-        }
-        case WM_KILLFOCUS: {
-            // A list the user has left reads plainly, from its first letter,
-            // instead of keeping a highlight that no longer means anything.
-            const LRESULT result = ::DefSubclassProc(hwnd, msg, wParam, lParam);
-            ::SendMessageW(hwnd, EM_SETSEL, 0, 0);
+            ::SendMessageW(hwnd, EM_SETSEL, 0, msg == WM_SETFOCUS ? -1 : 0);
             return result;
         }
         case WM_PASTE:
