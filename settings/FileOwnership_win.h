@@ -1,8 +1,11 @@
 #pragma once
-// The owners of the handles the Windows pieces hold, each a UniqueResource.
+// The owners of the handles the Windows pieces hold, each a UniqueResource,
+// and what an access token says of its process.
 
 #include <windows.h>
 #include <objbase.h>
+
+#include <vector>
 
 #include "base/UniqueResource.h"
 
@@ -28,5 +31,17 @@ using KernelHandle = UniqueResource<HANDLE, &CloseKernelHandle>;
 using Search = UniqueResource<HANDLE, &EndSearch, &NoFileHandle>;
 // Memory the security functions allocated.
 using LocalMemory = UniqueResource<PSECURITY_DESCRIPTOR, &FreeLocal>;
+
+// One part of what the token holds (its user, the owner it gives new
+// objects, ...); empty when it cannot be read.
+inline std::vector<unsigned char> TokenPart(HANDLE token, TOKEN_INFORMATION_CLASS what)
+{
+    DWORD size = 0;
+    ::GetTokenInformation(token, what, nullptr, 0, &size);
+    std::vector<unsigned char> data(size);
+    if (size == 0 || !::GetTokenInformation(token, what, data.data(), size, &size))
+        data.clear();
+    return data;
+}
 
 }  // namespace marlune::winfile

@@ -36,16 +36,6 @@ int WindowsErrorCode(DWORD error) noexcept
 [[noreturn]] void ThrowError(DWORD error) { throw InOutError(WindowsErrorCode(error)); }
 [[noreturn]] void ThrowLastError() { ThrowError(::GetLastError()); }
 
-std::vector<unsigned char> TokenPart(HANDLE token, TOKEN_INFORMATION_CLASS what)
-{
-    DWORD size = 0;
-    ::GetTokenInformation(token, what, nullptr, 0, &size);
-    std::vector<unsigned char> data(size);
-    if (size == 0 || !::GetTokenInformation(token, what, data.data(), size, &size))
-        data.clear();
-    return data;
-}
-
 // Closes the file and says whether that succeeded: what was written counts
 // as written only then.
 void CloseReporting(Handle& h)
@@ -102,22 +92,20 @@ Handle OpenLeftByMe(const std::wstring& path, std::int64_t& modified)
 // is what the file then keeps.
 void CopyAccessList(const std::wstring& from, const std::wstring& to)
 {
+    const auto unsupported = [](DWORD error) {
+        return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION || error == ERROR_CALL_NOT_IMPLEMENTED;
+    };
     DWORD size = 0;
     ::GetFileSecurityW(from.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
-    if (size == 0) {
-        const DWORD error = ::GetLastError();
-        if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION || error == ERROR_CALL_NOT_IMPLEMENTED)
-            return;
-        ThrowError(error);
-    }
+    if (size == 0 && !unsupported(::GetLastError()))
+        ThrowLastError();
+    if (size == 0)
+        return;
     std::vector<unsigned char> descriptor(size);
     if (!::GetFileSecurityW(from.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), size, &size))
         ThrowLastError();
-    if (!::SetFileSecurityW(to.c_str(), DACL_SECURITY_INFORMATION, descriptor.data())) {
-        const DWORD error = ::GetLastError();
-        if (error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION && error != ERROR_CALL_NOT_IMPLEMENTED)
-            ThrowError(error);
-    }
+    if (!::SetFileSecurityW(to.c_str(), DACL_SECURITY_INFORMATION, descriptor.data()) && !unsupported(::GetLastError()))
+        ThrowLastError();
 }
 
 DWORD Attributes(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()); }

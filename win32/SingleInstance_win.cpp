@@ -20,17 +20,12 @@ using winfile::KernelHandle;
 // The token's user, as the bytes of its SID; empty when it cannot be read.
 std::vector<BYTE> UserOf(HANDLE process)
 {
-    HANDLE raw = nullptr;
-    if (!::OpenProcessToken(process, TOKEN_QUERY, &raw))
+    KernelHandle token;
+    if (!::OpenProcessToken(process, TOKEN_QUERY, token.put()))
         return {};
-    const KernelHandle token(raw);
-    DWORD size = 0;
-    ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-    std::vector<BYTE> info(size);
-    if (size == 0 || !::GetTokenInformation(token.get(), TokenUser, info.data(), size, &size))
-        return {};
-    const PSID sid = reinterpret_cast<TOKEN_USER*>(info.data())->User.Sid;
-    if (!::IsValidSid(sid))
+    const auto info = winfile::TokenPart(token.get(), TokenUser);
+    const PSID sid = info.empty() ? nullptr : reinterpret_cast<const TOKEN_USER*>(info.data())->User.Sid;
+    if (!sid || !::IsValidSid(sid))
         return {};
     const auto* bytes = static_cast<const BYTE*>(sid);
     return std::vector<BYTE>(bytes, bytes + ::GetLengthSid(sid));
@@ -60,9 +55,7 @@ bool SameUserAsThisProcess(DWORD pid)
 // The taskbar window of a running copy of this user's, or null.
 HWND RunningCopysWindow()
 {
-    struct Search {
-        HWND found = nullptr;
-    } search;
+    HWND found = nullptr;
     ::EnumWindows(
         [](HWND window, LPARAM param) -> BOOL {
             wchar_t name[64] = {};
@@ -72,11 +65,11 @@ HWND RunningCopysWindow()
             ::GetWindowThreadProcessId(window, &pid);
             if (pid == ::GetCurrentProcessId() || !SameUserAsThisProcess(pid))
                 return TRUE;
-            reinterpret_cast<Search*>(param)->found = window;
+            *reinterpret_cast<HWND*>(param) = window;
             return FALSE;
         },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+        reinterpret_cast<LPARAM>(&found));
+    return found;
 }
 
 }  // namespace
