@@ -24,7 +24,6 @@ public:
 
     void Create();
     void SetMainWindow(HWND main) noexcept { main_ = main; }
-    const std::wstring& Title() const noexcept { return title_; }
 
     // Applies the launcher's show request, then runs until the main window closes.
     int Run(int showCommand);
