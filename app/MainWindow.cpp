@@ -13,11 +13,9 @@ MainWindow::MainWindow(const SettingsTargets& controls, WindowServices services)
 
 void MainWindow::OnCreate()
 {
-    AppendPresentDrives();
+    ScanDrives(c_.List(ListId::Drive), s_.drives);
     LoadSettings({s_.files, s_.settingsPath}, c_);
 }
-
-void MainWindow::AppendPresentDrives() { ScanDrives(c_.List(ListId::Drive), s_.drives); }
 
 void MainWindow::SetIntervalFromList()
 {
@@ -33,24 +31,15 @@ void MainWindow::SaveLine(ListId id)
     SaveSettingsLine({s_.files, s_.settingsPath}, SettingsLineOf(id), LineText(Row(id), c_.List(id)), s_.messages);
 }
 
-void MainWindow::OnDriveChosen()
+void MainWindow::SaveWithInterval(ListId id)
 {
     SetIntervalFromList();
-    SaveLine(ListId::Drive);
+    SaveLine(id);
 }
 
-void MainWindow::OnUnitChosen()
-{
-    SetIntervalFromList();
-    SaveLine(ListId::Unit);
-}
-
-void MainWindow::OnUsedOrFreeChosen()
-{
-    SetIntervalFromList();
-    SaveLine(ListId::UsedOrFree);
-}
-
+void MainWindow::OnDriveChosen() { SaveWithInterval(ListId::Drive); }
+void MainWindow::OnUnitChosen() { SaveWithInterval(ListId::Unit); }
+void MainWindow::OnUsedOrFreeChosen() { SaveWithInterval(ListId::UsedOrFree); }
 void MainWindow::OnBackgroundChosen() { SaveLine(ListId::Background); }
 void MainWindow::OnTextColourChosen() { SaveLine(ListId::TextColour); }
 

@@ -40,11 +40,11 @@ public:
     void OnIntervalChosen();
     void OnAboutClick();
 
-    void AppendPresentDrives();
-
 private:
     void SetIntervalFromList();
     void SaveLine(ListId id);
+    // The drive, unit and used-or-free lists also take up the interval list's choice.
+    void SaveWithInterval(ListId id);
 
     SettingsTargets c_;
     WindowServices s_;
