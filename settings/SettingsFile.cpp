@@ -16,6 +16,22 @@ void Select(const SettingsTargets& t, ListId id, std::string_view line)
         list.SetItemIndex(position);
 }
 
+// Opens the file for reading and fills the slots; the file is left open.
+void ReadSettingsLines(TextFile& file, const std::string& path, SettingsLines& lines)
+{
+    file.Reset(path);
+    for (auto& slot : lines) {
+        if (file.Eof())
+            return;
+        slot = file.ReadLine();
+    }
+}
+
+std::uint32_t IntervalOf(const SettingsLines& lines)
+{
+    return static_cast<std::uint32_t>(ParseInteger(lines[SettingsLineOf(ListId::Interval) - 1]));
+}
+
 // Lists the load could not set take the entry the default file names, so a
 // first run's window, overlay and file agree.
 void SelectDefaultsWhereEmpty(const SettingsTargets& t)
@@ -35,26 +51,6 @@ SettingsLines DefaultLines()
     return lines;
 }
 
-void ReadSettingsLines(TextFile& file, const std::string& path, SettingsLines& lines)
-{
-    file.Reset(path);
-    for (auto& slot : lines) {
-        if (file.Eof())
-            return;
-        slot = file.ReadLine();
-    }
-}
-
-void WriteDefaultSettings(FileSystem& fs, const SettingsPlaces& places, Timer& timer)
-{
-    const SettingsLines defaults = DefaultLines();
-    // The new file is only in place once closed; a file that cannot be
-    // written must leave the timer as it was.
-    if (auto failure = WriteSettingsLines(fs, places, defaults))
-        std::rethrow_exception(failure->error);
-    timer.SetInterval(static_cast<std::uint32_t>(ParseInteger(defaults[SettingsLineOf(ListId::Interval) - 1])));
-}
-
 void LoadSettings(const SettingsFile& settings, const SettingsTargets& targets)
 {
     SettingsLines lines{};
@@ -70,8 +66,7 @@ void LoadSettings(const SettingsFile& settings, const SettingsTargets& targets)
         ReadSettingsLines(file, places.inUse, lines);
         for (const ListRow& row : kListTable)
             Select(targets, row.id, lines[static_cast<std::size_t>(SettingsLineOf(row.id) - 1)]);
-        targets.timer.SetInterval(
-            static_cast<std::uint32_t>(ParseInteger(lines[SettingsLineOf(ListId::Interval) - 1])));
+        targets.timer.SetInterval(IntervalOf(lines));
         restored = true;
     } catch (...) {
         // Whatever went wrong, the answer is the default file.
@@ -82,7 +77,12 @@ void LoadSettings(const SettingsFile& settings, const SettingsTargets& targets)
     }
     // Our own read must not keep the replace out.
     file.Discard();
-    WriteDefaultSettings(settings.fs, places, targets.timer);
+    const SettingsLines defaults = DefaultLines();
+    // The new file is only in place once closed; a file that cannot be
+    // written must leave the timer as it was.
+    if (auto failure = WriteSettingsLines(settings.fs, places, defaults))
+        std::rethrow_exception(failure->error);
+    targets.timer.SetInterval(IntervalOf(defaults));
     SelectDefaultsWhereEmpty(targets);
 }
 

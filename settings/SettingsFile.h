@@ -37,20 +37,13 @@ struct SettingsTargets {
 inline constexpr const char* kSaveFailedMessage =
     "\xCD\xE5\xEC\xEE\xE3\xF3 \xF1\xEE\xF5\xF0\xE0\xED\xE8\xF2\xFC \xE8\xE7\xEC\xE5\xED\xE5\xED\xE8\xFF!";  // "Немогу сохранить изменения!"
 
-// Opens the file for reading and fills the slots; the file is left open.
-void ReadSettingsLines(TextFile& file, const std::string& path, SettingsLines& lines);
-
 // The six lines a first start writes, one per list.
 SettingsLines DefaultLines();
 
-// Writes the six defaults (crash-safe), puts them in place, then sets the
-// interval to the default line's. A failure throws the first error and leaves
-// the timer as it was.
-void WriteDefaultSettings(FileSystem& fs, const SettingsPlaces& places, Timer& timer);
-
 // Restores the saved choices from the file in use; on any failure to read or
-// restore them writes the defaults instead, silently. Errors of that write,
-// or of the final close, reach the caller.
+// restore them writes the defaults instead (crash-safe), silently, then sets
+// the interval to the default line's. Errors of that write (the timer then
+// stays as it was), or of the final close, reach the caller.
 void LoadSettings(const SettingsFile& settings, const SettingsTargets& targets);
 
 // Rewrites one line (1..6) of the file in use. Without a new text the line
