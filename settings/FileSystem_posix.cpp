@@ -94,8 +94,9 @@ bool LockSoon(int fd, int operation)
 // Only a regular file is opened: looked at before opening, since opening some
 // devices already does something, and once more on what was opened, which may
 // have been swapped. Nothing where another account could have put it or could
-// change it is opened at all.
-FileDescriptor OpenRegular(const std::string& path, int flags)
+// change it is opened at all. Then it is held as the lock says: shared for
+// a reader, exclusive for a writer.
+FileDescriptor OpenRegular(const std::string& path, int flags, int lock)
 {
     if (!FileDistrust(path).empty())
         throw PosixFileError(EACCES);
@@ -107,6 +108,8 @@ FileDescriptor OpenRegular(const std::string& path, int flags)
         ThrowErrno();
     if (!S_ISREG(st.st_mode))
         throw PosixFileError(0);
+    if (!LockSoon(fd.get(), lock))
+        ThrowErrno();
     return fd;
 }
 
@@ -230,18 +233,12 @@ std::string UniqueSuffix()
 
 std::unique_ptr<RawFile> PosixFileSystem::OpenRead(const std::string& path)
 {
-    FileDescriptor fd = OpenRegular(path, O_RDONLY);
-    if (!LockSoon(fd.get(), LOCK_SH))
-        ThrowErrno();
-    return std::make_unique<PosixFile>(std::move(fd));
+    return std::make_unique<PosixFile>(OpenRegular(path, O_RDONLY, LOCK_SH));
 }
 
 std::unique_ptr<FileWrite> PosixFileSystem::OpenInPlace(const std::string& path)
 {
-    FileDescriptor fd = OpenRegular(path, O_WRONLY);
-    if (!LockSoon(fd.get(), LOCK_EX))
-        ThrowErrno();
-    return std::make_unique<PosixInPlaceFile>(std::move(fd));
+    return std::make_unique<PosixInPlaceFile>(OpenRegular(path, O_WRONLY, LOCK_EX));
 }
 
 std::unique_ptr<FileWrite> PosixFileSystem::CreateReplacement(const std::string& target)
