@@ -95,7 +95,7 @@ std::string RunningProgramPath()
     std::string path(buffer, static_cast<std::size_t>(n));
     // Replaced by an upgrade while running: the new file has the old name.
     constexpr std::string_view kGone = " (deleted)";
-    if (path.size() > kGone.size() && path.compare(path.size() - kGone.size(), kGone.size(), kGone) == 0)
+    if (path.size() > kGone.size() && path.ends_with(kGone))
         path.resize(path.size() - kGone.size());
     return path;
 }

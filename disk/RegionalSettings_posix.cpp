@@ -58,11 +58,10 @@ public:
         // last time (a changed variable shows at the next call).
         const char* path = std::getenv("LOCPATH");
         const std::string where = path ? path : "";
-        if (!cached_ || name_ != name || path_ != where) {
+        if (separator_.empty() || name_ != name || path_ != where) {  // never loaded: Load gives no ""
             name_ = name;
             path_ = where;
             separator_ = Load(name);
-            cached_ = true;
         }
         return separator_;
     }
@@ -78,7 +77,6 @@ private:
         return sep.empty() ? "." : sep;
     }
 
-    mutable bool cached_ = false;
     mutable std::string name_;
     mutable std::string path_;
     mutable std::string separator_;

@@ -28,10 +28,8 @@ WriteFailure Failure(std::exception_ptr error, bool whileClosing)
 std::string SettingsText(const SettingsLines& lines)
 {
     std::string text;
-    for (const auto& line : lines) {
-        text += line;
-        text += "\r\n";
-    }
+    for (const auto& line : lines)
+        text += line + "\r\n";
     return text;
 }
 
