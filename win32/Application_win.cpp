@@ -30,7 +30,6 @@ void Place(HWND window, HWND where)
 {
     ::SetWindowPos(window, where, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
-void Raise(HWND window) { Place(window, HWND_TOP); }
 
 }  // namespace
 
@@ -120,8 +119,8 @@ void Application::ActivateFront()
 {
     if (HWND box = OpenBox()) {
         if (main_ && ::IsWindowVisible(main_))
-            Raise(main_);
-        Raise(box);
+            Place(main_, HWND_TOP);
+        Place(box, HWND_TOP);
         ::SetForegroundWindow(box);
     } else if (main_ && ::IsWindowVisible(main_) && ::IsWindowEnabled(main_)) {
         ::SetForegroundWindow(main_);
@@ -209,11 +208,7 @@ LRESULT Application::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         return ::DefWindowProcW(hwnd_, msg, wParam, lParam);
-    case WM_GETMINMAXINFO: {
-        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-        info->ptMinTrackSize = {0, 0};
-        return 0;
-    }
+    case WM_GETMINMAXINFO: reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {0, 0}; return 0;
     case WM_CLOSE:
         if (main_)
             ::PostMessageW(main_, WM_CLOSE, 0, 0);
