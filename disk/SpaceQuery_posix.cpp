@@ -52,14 +52,8 @@ std::string StatvfsSpaceQuery::Place(DriveNumberT drive) const
 
 SpaceFigures StatvfsSpaceQuery::Query(DriveNumberT drive) const
 {
-    const char* path = nullptr;
-    if (drive == 0)
-        path = ".";
-    else if (drive >= 3 && drive <= 9 && !mounts_[drive - 3].empty())
-        path = mounts_[drive - 3].c_str();
-    if (path == nullptr)
-        return {};
-    if (drive != 0 && !IsMountPoint(path))
+    const char* path = drive == 0 ? "." : drive >= 3 && drive <= 9 ? mounts_[drive - 3].c_str() : "";
+    if (*path == '\0' || (drive != 0 && !IsMountPoint(path)))
         return {};
 
     struct statvfs st {};

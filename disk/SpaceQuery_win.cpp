@@ -22,12 +22,8 @@ public:
 
     SpaceFigures Query(DriveNumberT drive) const override
     {
-        char root[4] = {0, ':', '\\', 0};
-        const char* path = nullptr;
-        if (drive != 0) {
-            root[0] = static_cast<char>('@' + drive);
-            path = root;
-        }
+        const char root[4] = {static_cast<char>('@' + drive), ':', '\\', 0};
+        const char* path = drive != 0 ? root : nullptr;  // none: the current directory's drive
         if (extended_) {
             ULARGE_INTEGER freeToCaller{}, total{};
             if (!extended_(path, &freeToCaller, &total, nullptr))
