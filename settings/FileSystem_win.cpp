@@ -78,11 +78,10 @@ Handle OpenLeftByMe(const std::wstring& path, std::int64_t& modified)
                           descriptor.put()) != ERROR_SUCCESS ||
         !IsMine(owner))
         return {};
-    ULARGE_INTEGER ticks{};
-    ticks.LowPart = info.ftLastWriteTime.dwLowDateTime;
-    ticks.HighPart = info.ftLastWriteTime.dwHighDateTime;
     // 100 ns ticks since 1601 to seconds since 1970.
-    modified = static_cast<std::int64_t>(ticks.QuadPart / 10000000u) - 11644473600;
+    const std::uint64_t ticks = (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                info.ftLastWriteTime.dwLowDateTime;
+    modified = static_cast<std::int64_t>(ticks / 10000000u) - 11644473600;
     return h;
 }
 
