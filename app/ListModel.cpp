@@ -37,19 +37,14 @@ void ListModel::Append(const std::string& text)
 
 void ListModel::SetItemIndex(std::int32_t index)
 {
-    if (index == index_)
+    const bool inside = index >= 0 && index < Count();
+    if (index == index_ || (!inside && index_ == -1))
         return;
-    if (index < 0 || index >= Count()) {
-        if (index_ == -1)
-            return;
-        index_ = -1;
-        Tell(ListChange::Selection);  // the edit text is left as it was
-        return;
+    index_ = inside ? index : -1;
+    if (inside) {  // else the edit text is left as it was
+        const std::string& text = entries_[static_cast<std::size_t>(index)];
+        edit_ = {text, 0, text.size()};
     }
-    index_ = index;
-    edit_.text = entries_[static_cast<std::size_t>(index)];
-    edit_.selStart = 0;
-    edit_.selLength = edit_.text.size();
     Tell(ListChange::Selection);
 }
 
