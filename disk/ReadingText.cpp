@@ -35,11 +35,8 @@ std::string FormatGigabytes(std::int64_t bytes, std::string_view decimalSeparato
     auto res = std::to_chars(buf, buf + sizeof buf, g, std::chars_format::scientific, 14);
     std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
 
-    std::string sign;
-    if (sci.front() == '-') {
-        sign = "-";
-        sci.remove_prefix(1);
-    }
+    const std::string sign = sci.starts_with('-') ? "-" : "";
+    sci.remove_prefix(sign.size());
     const auto ePos = sci.find('e');
     std::string digits(sci.substr(0, ePos));
     digits.erase(1, 1);  // the point
