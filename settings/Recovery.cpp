@@ -9,7 +9,7 @@ constexpr std::size_t kMaxSettingsBytes = 1u << 20;
 
 bool IsWholeSettingsText(std::string_view bytes)
 {
-    if (bytes.size() < 2 || bytes.substr(bytes.size() - 2) != "\r\n")
+    if (!bytes.ends_with("\r\n"))
         return false;
     int ends = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {

@@ -18,9 +18,8 @@ bool TextFile::FillBuffer()
         return false;
     len_ = file_->Read(buffer_, sizeof buffer_);
     pos_ = 0;
-    if (len_ == 0)
-        atEnd_ = true;
-    return len_ != 0;
+    atEnd_ = len_ == 0;
+    return !atEnd_;
 }
 
 int TextFile::PeekByte()
