@@ -12,13 +12,9 @@ bool NamesAWindowsDevice(std::string_view path) noexcept
     std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
     // The extension and trailing spaces do not make it a file.
     name = name.substr(0, name.find('.'));
-    while (!name.empty() && name.back() == ' ')
-        name.remove_suffix(1);
-    auto is = [&name](std::string_view device) {
-        return name.size() == device.size() && StartsWithIgnoringCase(name, device);
-    };
+    name = name.substr(0, name.find_last_not_of(' ') + 1);
     for (const std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
-        if (is(device))
+        if (name.size() == device.size() && StartsWithIgnoringCase(name, device))
             return true;
     return name.size() == 4 && (StartsWithIgnoringCase(name, "COM") || StartsWithIgnoringCase(name, "LPT")) &&
            name[3] >= '1' && name[3] <= '9';
